@@ -1,0 +1,101 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cfloat>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/decimal_separator.h"
+#include "platform/double.h"
+#include "platform/exceptions.h"
+#include "platform/tick_count.h"
+
+TEST(ToDouble, RoundsToNearestEvenAndRaisesOverflowBeyondTheDoubleRange) {
+  const long double maxD = std::numeric_limits<double>::max();
+  // Half an ulp of the largest Double above it: the tie rounds to even, which is infinity.
+  const long double halfUlp = std::ldexp(1.0L, 1023 - 53);
+  EXPECT_EQ(ToDouble(maxD), std::numeric_limits<double>::max());
+  EXPECT_EQ(ToDouble(maxD + halfUlp / 2), std::numeric_limits<double>::max());
+  EXPECT_THROW(ToDouble(maxD + halfUlp), EOverflow);
+  EXPECT_THROW(ToDouble(-1e400L), EOverflow);
+  EXPECT_EQ(ToDouble(1e-400L), 0.0);
+  EXPECT_EQ(ToDouble(1.0L + LDBL_EPSILON), 1.0);  // extended bits below a Double ulp drop
+  // 1 + 2^-53 is the tie between 1 and its upper neighbour: to even, that is 1.
+  EXPECT_EQ(ToDouble(1.0L + std::ldexp(1.0L, -53)), 1.0);
+  EXPECT_EQ(ToDouble(1.0L + 3 * std::ldexp(1.0L, -53)), 1.0 + 2 * std::ldexp(1.0, -52));
+  try {
+    ToDouble(1e4000L);
+    FAIL();
+  } catch (const EOverflow& e) {
+    EXPECT_EQ(e.Message(), "Floating point overflow");
+  }
+}
+
+TEST(TickCount, DifferenceIsTakenModulo2To32) {
+  EXPECT_EQ(TickDifference(4294967290u, 5u), 11u);
+  EXPECT_EQ(TickDifference(100u, 100u), 0u);
+  EXPECT_EQ(TickDifference(1u, 0u), 4294967295u);
+  const auto t1 = GetTickCount();
+  const auto t2 = GetTickCount();
+  EXPECT_LT(TickDifference(t1, t2), 1000u);
+}
+
+// Sets the three variables for one case and puts them back afterwards.
+class LocaleEnv : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : kVars) {
+      const char* old = std::getenv(v);
+      saved_.push_back(old ? std::optional<std::string>(old) : std::nullopt);
+    }
+  }
+  void TearDown() override {
+    for (size_t i = 0; i < kVars.size(); ++i) {
+      if (saved_[i]) {
+        setenv(kVars[i], saved_[i]->c_str(), 1);
+      } else {
+        unsetenv(kVars[i]);
+      }
+    }
+  }
+  static void Set(const char* var, const char* value) {
+    if (value) {
+      setenv(var, value, 1);
+    } else {
+      unsetenv(var);
+    }
+  }
+  static constexpr std::array<const char*, 3> kVars{"LC_ALL", "LC_NUMERIC", "LANG"};
+  std::vector<std::optional<std::string>> saved_;
+};
+
+TEST_F(LocaleEnv, SeparatorFollowsLcAllThenLcNumericThenLang) {
+  struct Case {
+    const char* lcAll;
+    const char* lcNumeric;
+    const char* lang;
+    char expected;
+  };
+  // ro_RO and de_DE write ',' and en_US '.'; locales-all provides them.
+  const Case cases[] = {
+      {nullptr, nullptr, nullptr, '.'},
+      {nullptr, nullptr, "ro_RO.UTF-8", ','},
+      {nullptr, "ro_RO.UTF-8", "en_US.UTF-8", ','},
+      {"en_US.UTF-8", "ro_RO.UTF-8", "ro_RO.UTF-8", '.'},
+      {"", "de_DE.UTF-8", "en_US.UTF-8", ','},  // an empty variable counts as unset
+      {"xx_NOWHERE.UTF-8", nullptr, "ro_RO.UTF-8", '.'},
+      {nullptr, nullptr, "C", '.'},
+  };
+  for (const Case& c : cases) {
+    Set("LC_ALL", c.lcAll);
+    Set("LC_NUMERIC", c.lcNumeric);
+    Set("LANG", c.lang);
+    EXPECT_EQ(UserDecimalSeparator(), c.expected)
+        << (c.lcAll ? c.lcAll : "-") << " " << (c.lcNumeric ? c.lcNumeric : "-") << " "
+        << (c.lang ? c.lang : "-");
+  }
+}
