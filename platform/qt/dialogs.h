@@ -1,0 +1,37 @@
+// The message boxes that every screen uses. Each is a modal QMessageBox; all of them go
+// through one function, which tests can replace to read the texts and answer.
+#pragma once
+
+#include <functional>
+#include <string>
+
+enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+
+// The buttons a MessageDlg shows, as a set of bits.
+enum TMsgDlgBtn : unsigned { mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2 };
+using TMsgDlgButtons = unsigned;
+
+// What a box returns.
+enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
+
+// One box as the program asks for it.
+enum class TBoxKind { Message, Dialog, Error };
+struct TBoxRequest {
+  TBoxKind kind;
+  std::string caption;  // the application title, or "Confirm"
+  std::string text;     // as shown, after the error box's full-stop rule
+  TMsgDlgType type;     // mtCustom for ShowMessage and the error box's own rules
+  TMsgDlgButtons buttons;
+};
+
+// Replaces the real boxes (tests only); an empty function restores them. The hook returns
+// the answer the box would have given.
+using TBoxHook = std::function<TModalResult(const TBoxRequest&)>;
+void SetBoxHook(TBoxHook hook);
+
+// The application title as the boxes use it (see application.h).
+void ShowMessage(const std::string& text);
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
+// The error box of the default exception handling: the message with a full stop added when
+// its last character is above '.'.
+void ShowException(const std::string& message);
