@@ -13,7 +13,8 @@
 //   ToDouble(1e-400L)       -> 0.0 (underflow passes silently)
 inline double ToDouble(long double x) {
   // Compared before the store, in extended precision, which keeps the check off the
-  // determinant's critical path. The smallest magnitude that rounds to infinity: the largest Double plus half an ulp.
+  // determinant's critical path. The smallest magnitude that rounds to infinity: the largest Double
+  // plus half an ulp.
   constexpr long double kOverflow = 0x1.fffffffffffff8p1023L;
   if (!(__builtin_fabsl(x) < kOverflow)) throw EOverflow();
   return static_cast<double>(x);

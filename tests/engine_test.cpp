@@ -50,15 +50,13 @@ TEST(Determinant, Values) {
       {"order 2 needs extended products", 2, Make({{e8 + 1, e8}, {e8, e8 - 1}}), -1},
       {"order 2 products beyond Double cancel", 2, Make({{1e200, 1e200}, {1e200, 1e200}}), 0},
       {"order 3", 3, Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}), -3},
-      {"first row of zeros", 4, Make({{0, 0, 0, 0}, {1, 2, 3, 4}, {5, 6, 7, 9}, {1, 1, 2, 3}}),
-       0},
+      {"first row of zeros", 4, Make({{0, 0, 0, 0}, {1, 2, 3, 4}, {5, 6, 7, 9}, {1, 1, 2, 3}}), 0},
       {"identity of order 10", 10, Identity(10), 1},
       {"order 0 reads nothing", 0, Make({{7}}), 0},
       {"negative order reads nothing", -3, Make({{7}}), 0},
       // Entries outside the leading block, left by a larger matrix, change nothing.
-      {"old entries outside the block", 3, Make({{1, 2, 3, 9, 9}, {4, 5, 6, 9, 9},
-                                                 {7, 8, 10, 9, 9}, {9, 9, 9, 9, 9}}, 9.0),
-       -3},
+      {"old entries outside the block", 3,
+       Make({{1, 2, 3, 9, 9}, {4, 5, 6, 9, 9}, {7, 8, 10, 9, 9}, {9, 9, 9, 9, 9}}, 9.0), -3},
   };
   for (const auto& c : cases) {
     const double got = Determinant(c.n, c.a);

@@ -21,8 +21,7 @@ inline double TextbookDeterminant(int n, TMatrix a) {
       for (int c = j + 1; c < n; ++c) At(m, r, c - 1) = At(a, r + 1, c);
     }
     const double d = TextbookDeterminant(n - 1, m);
-    sum = ToDouble(static_cast<long double>(d) * (s * At(a, 0, j)) +
-                   static_cast<long double>(sum));
+    sum = ToDouble(static_cast<long double>(d) * (s * At(a, 0, j)) + static_cast<long double>(sum));
     s = -s;
   }
   return sum;
