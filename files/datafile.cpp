@@ -2,12 +2,69 @@
 
 #include <stdexcept>
 
-// In progress.
-void ReadDataFile(const std::string&) { throw std::logic_error("ReadDataFile: not built yet"); }
-void WriteDataFile(const std::string&, int, const TMatrix&) {
-  throw std::logic_error("WriteDataFile: not built yet");
+#include "numtext/numtext.h"
+#include "platform/double.h"
+#include "platform/text_file.h"
+
+void ReadDataFile(const std::string& path) {
+  TTextReader file(path);
+  ReadDataFile(file);
 }
+
+void ReadDataFile(TTextReader& file) {
+  // " 3" is 3 and "$A" is 10; "3 " fails, quoting the whole line.
+  const int order = StrToInt(file.ReadLn());
+  if (order < 1 || order > MaxOrder) {
+    throw EDataFileError("Ordinul determinantului din fisier trebuie sa fie intre 1 si " +
+                         IntToStr(MaxOrder) + "!");
+  }
+  // Read into a copy so that a failure anywhere leaves Order and Matrix as they were.
+  TMatrix matrix = Matrix;
+  for (int row = 0; row < order; ++row) {
+    const std::string line = file.ReadLn();
+    // Values run up to the next space; the space after a value belongs to it, so one space
+    // at the end of a line is harmless and two leave an empty value, which is no number:
+    //   "  1  2 " -> "1", "2"      "1 2  " -> "1", "2", ""      "" -> ""
+    std::size_t pos = 0;
+    int values = 0;
+    do {
+      while (pos < line.size() && line[pos] == ' ') ++pos;
+      std::size_t end = line.find(' ', pos);
+      if (end == std::string::npos) end = line.size();
+      const double value = ToDouble(StrToFloat(line.substr(pos, end - pos)));
+      // Values past the order are checked like the others and then dropped.
+      if (values < order) At(matrix, row, values++) = value;
+      pos = end < line.size() ? end + 1 : end;
+    } while (pos < line.size());
+    if (values < order) {
+      throw EDataFileError("Linia " + IntToStr(row + 2) + " din fisier are mai putin de " +
+                           IntToStr(order) + " elemente!");
+    }
+  }
+  file.Close();
+  Matrix = matrix;
+  Order = order;
+}
+
+void WriteDataFile(const std::string& path, int order, const TMatrix& matrix) {
+  if (order > MaxOrder) throw std::out_of_range("WriteDataFile: order above MaxOrder");
+  TTextWriter file(path);
+  file.WriteLn(IntToStr(order));
+  for (int row = 0; row < order; ++row) {
+    std::string line;
+    for (int col = 0; col < order; ++col) {
+      if (col > 0) line += ' ';
+      line += FloatToStr(At(matrix, row, col));
+    }
+    file.WriteLn(line);
+  }
+  file.Close();
+}
+
 void WriteDataFile(const std::string& path) { WriteDataFile(path, Order, Matrix); }
-void WriteResultFile(const std::string&, const std::string&) {
-  throw std::logic_error("WriteResultFile: not built yet");
+
+void WriteResultFile(const std::string& path, const std::string& text) {
+  TTextWriter file(path);
+  file.WriteLn(text);
+  file.Close();
 }

@@ -1,13 +1,34 @@
 // The data file (an order and its matrix) and the result file (one value).
+//
+// A data file is the order on its first line, then one line per row with the entries
+// separated by single spaces, each line ended by CR LF:
+//   "3" CR LF "1 2 3" CR LF "4 5 6.5" CR LF "-7 0.1 1E20" CR LF      (32 bytes)
+// Files written by hand may use LF alone, drop the last line end, put spaces before a row or
+// several between values, and add values or lines beyond the order; those are ignored after
+// they are checked to be numbers.
 #pragma once
 
 #include <string>
 
 #include "engine/determinant.h"
+#include "platform/exceptions.h"
+
+class TTextReader;
+
+// A data file that holds numbers but no usable determinant: an order outside 1 to MaxOrder,
+// or a row with fewer values than the order.
+class EDataFileError : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 // Reads the data file at path into Order and Matrix. Nothing changes unless the whole read
-// succeeds. Raises EInOutError, EConvertError, EOverflow or EDataFileError.
+// succeeds; then Order and the leading Order x Order block of Matrix come from the file and
+// the other entries of Matrix keep their values. Raises EInOutError, EConvertError, EOverflow
+// or EDataFileError.
 void ReadDataFile(const std::string& path);
+// The same from a reader that is already open (a file, or bytes in memory).
+void ReadDataFile(TTextReader& file);
 
 // Writes order and matrix as a data file; an existing file is replaced only once the new
 // one is complete. Raises EInOutError.

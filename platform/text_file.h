@@ -1,0 +1,102 @@
+// Text files for the data and result files, and the I/O error codes and messages through
+// which every failed file operation reaches the user.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "platform/exceptions.h"
+
+// The message that an I/O error code selects:
+//   2 "File not found", 3 "Invalid filename", 4 "Too many open files", 5 "File access denied",
+//   100 "Read beyond end of file", 101 "Disk full", 106 "Invalid numeric input",
+//   any other code "I/O error <code>" (112 -> "I/O error 112").
+std::string InOutErrorMessage(int code);
+
+// The error for a C library call on path that failed with errno err. A missing file is 2, a
+// missing folder on the path 3, too many open files 4, no right or a folder where a file
+// belongs 5, a full disk 112, a name or path too long 206. Any other errno e is reported as
+// code e with "I/O error <e>" (EIO -> 5, "I/O error 5": errno numbers are not the codes above).
+EInOutError InOutErrorFromErrno(int err, const std::string& path);
+
+// Reads a text file line by line:
+//   - LF ends a line; a CR directly before it is part of the line end;
+//   - any other CR is dropped and the line goes on ("1", CR, "2", LF reads as "12");
+//   - the last line needs no line end, and past the end every line reads as empty;
+//   - a Ctrl-Z (26) that is the very last byte of the file is the old end-of-file mark and is
+//     not part of the text; a Ctrl-Z anywhere else is an ordinary character.
+// The file is open from the constructor until Close or destruction.
+class TTextReader {
+ public:
+  // Opens the file at path. Raises EInOutError. A folder opens, and its first read fails with
+  // "File access denied".
+  explicit TTextReader(const std::string& path);
+  // Reads bytes held in memory by the same rules; nothing here can fail.
+  static TTextReader FromBytes(std::string bytes);
+
+  TTextReader(TTextReader&& other) noexcept;
+  TTextReader& operator=(TTextReader&&) = delete;
+  TTextReader(const TTextReader&) = delete;
+  TTextReader& operator=(const TTextReader&) = delete;
+  ~TTextReader();
+
+  // The next line without its line end. Raises EInOutError when the file cannot be read.
+  std::string ReadLn();
+  // Closes the file; reading on gives empty lines. Raises EInOutError.
+  void Close();
+
+ private:
+  TTextReader() = default;
+  // Reads the next piece of the file into buffer_; false at the end of the file.
+  bool Fill();
+
+  int fd_ = -1;
+  std::string path_;
+  std::string buffer_;
+  std::size_t pos_ = 0;
+  bool atEnd_ = false;
+};
+
+// Writes a text file so that it replaces the file at path only once it is complete.
+//
+// The bytes go to a new file in the same folder; Close flushes it to the disk, closes it and
+// renames it over path in one step. If anything fails, or the writer is destroyed without a
+// successful Close, the new file is removed and whatever stood at path is untouched.
+//
+// A read-only file or a folder at path is refused with "File access denied", for root too: the
+// write permission bits and the immutable and append-only flags are checked, not only
+// access(). A replaced file keeps its permission bits (and its owner where we may set it); a
+// new file gets 0666 less the umask, as any newly created file. A symbolic link at path is
+// followed: the file that it names is replaced and the link stays.
+class TTextWriter {
+ public:
+  // Checks the target and creates the new file. Raises EInOutError.
+  explicit TTextWriter(const std::string& path);
+  TTextWriter(const TTextWriter&) = delete;
+  TTextWriter& operator=(const TTextWriter&) = delete;
+  ~TTextWriter();
+
+  // The text unchanged. Raises EInOutError.
+  void Write(std::string_view text);
+  // The text, then CR LF. Raises EInOutError.
+  void WriteLn(std::string_view text);
+  // Puts the complete file in place of path. Raises EInOutError.
+  void Close();
+
+ private:
+  void Flush();
+  void Discard() noexcept;
+
+  std::string target_;
+  std::string tempPath_;
+  int fd_ = -1;
+  std::string buffer_;
+};
+
+// The call through which TTextWriter hands bytes to the system, ::write unless a test puts
+// another in its place to make a write fail part-way. nullptr restores ::write.
+using TWriteCall = ssize_t (*)(int fd, const void* data, std::size_t size);
+void SetWriteCallForTesting(TWriteCall call);
