@@ -2,6 +2,8 @@
 #pragma once
 
 #include <QListView>
+#include <QPersistentModelIndex>
+#include <QString>
 #include <QTreeView>
 #include <string>
 
@@ -22,9 +24,28 @@ class TShellTreeView : public QTreeView {
   // The selected folder's full path (no trailing separator except for the root).
   std::string SelectedPath() const;
 
+  // Selects the folder at path, unfolding the folders above it.
+  void SelectFolder(const QString& path);
+  QFileSystemModel* FileSystemModel() const { return model_; }
+
  signals:
   // A double click anywhere in the tree.
   void DblClick();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  // Unfolds the folders above path and scrolls it into view.
+  void Reveal(const QModelIndex& index);
+  void FollowSelection();
+
+  QFileSystemModel* model_;
+  TShellListView* list_ = nullptr;
+  // The folder kept in view while the model fills in its neighbours, until the user acts.
+  QPersistentModelIndex start_;
 };
 
 // The folders and files of one folder, folders first, hidden items not listed, one
@@ -40,9 +61,30 @@ class TShellListView : public QListView {
   bool HasSelection() const;
   std::string SelectedPath() const;
 
+  // The folder whose contents the list shows.
+  QString FolderPath() const { return folder_; }
+  // Shows the contents of the folder at path, with nothing selected; the tree is not told.
+  void ShowFolder(const QString& path);
+  // Opens the folder at path as a double click does: the list shows it, the tree selects it.
+  void OpenFolder(const QString& path);
+  QFileSystemModel* FileSystemModel() const { return model_; }
+
  signals:
   // Every left click in the list, on an item or on its empty area; not keyboard moves.
   void Click();
   // A double click, after the list's own action (a folder opens, leaving nothing selected).
   void DblClick();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  QFileSystemModel* model_;
+  TShellTreeView* tree_ = nullptr;
+  QString folder_;
+  // The release that ends a double click is no click of its own.
+  bool releaseEndsDoubleClick_ = false;
 };
