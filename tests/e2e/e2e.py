@@ -1,0 +1,549 @@
+#!/usr/bin/python3
+"""Drives the program as a person does and checks what its window shows.
+
+Usage: e2e.py PROGRAM [SCREENSHOT_DIR]
+
+Runs inside an X server and a session bus of its own (with_xvfb.sh). It starts the
+accessibility bus, starts PROGRAM with no arguments, types and clicks with xdotool (real X
+input events), and reads the window back through its accessibility tree, the way a screen
+reader sees it:
+
+  Fisiere > Introducere date, order 3, the entries 1 2 3 / 4 5 6 / 7 8 10, Calculeaza
+    -> the value box shows -3 and the duration box a whole number of milliseconds;
+  Prelucrare date > Salveaza rezultatul, a folder, a name, Salveaza rezultatul
+    -> the file holds exactly "-3" CR LF;
+  Ajutor > Descrierea metodei, Ajutor > Utilizarea aplicatiei
+    -> the two help texts;
+  Fisiere > Iesire, Yes, OK
+    -> the program ends with status 0.
+
+Screenshots of the start window, the computed entry screen and the two help pages go to
+SCREENSHOT_DIR when one is given. Every wait is bounded; on a failure the script prints what
+it waited for, the visible accessibility tree and where it left a screenshot, and exits 1.
+"""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TITLE = "Calculul Determinantilor"
+# The client area: the 752 x 440 face under the menu bar, which an X server without a window
+# manager shows undecorated.
+FACE_SIZE = (752, 440)
+ENTRIES = [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "10"]]
+VALUE = "-3"
+METHOD_TEXT_START = "Calculul determinantului se face folosind un algoritm recursiv"
+USAGE_TEXT_START = "\u00bbAplicatia permite calcularea valorii determinantilor"
+WAIT_S = 20.0
+POLL_S = 0.05
+
+
+class Failure(Exception):
+    pass
+
+
+def log(message):
+    print(f"e2e: {message}", flush=True)
+
+
+# ---------------------------------------------------------------------------------------
+# The accessibility tree
+
+
+def has_state(node, state):
+    try:
+        return node.getState().contains(state)
+    except Exception:  # the object went away while we looked at it
+        return False
+
+
+def showing(node):
+    return has_state(node, pyatspi.STATE_SHOWING)
+
+
+def children(node):
+    try:
+        return [node.getChildAtIndex(i) for i in range(node.childCount)]
+    except Exception:
+        return []
+
+
+def visible_nodes(root):
+    """Every node under root that is on screen; hidden subtrees (closed menus, controls of
+    other screens) are skipped, which also keeps a walk over D-Bus short."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        if node is None:
+            continue
+        yield node
+        stack.extend(reversed([c for c in children(node) if c is not None and showing(c)]))
+
+
+def role(node):
+    try:
+        return node.getRoleName()
+    except Exception:
+        return ""
+
+
+def name(node):
+    try:
+        return node.name or ""
+    except Exception:
+        return ""
+
+
+def text(node):
+    """What the node shows: the text of an edit, else its name (labels, buttons, cells)."""
+    try:
+        return node.queryText().getText(0, -1)
+    except Exception:
+        return name(node)
+
+
+def extents(node):
+    box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+    return box.x, box.y, box.width, box.height
+
+
+def describe(node):
+    try:
+        x, y, w, h = extents(node)
+        where = f"{w}x{h}+{x}+{y}"
+    except Exception:
+        where = "?"
+    shown = text(node)
+    return f"{role(node)} {name(node)!r} {where}" + (f" text={shown!r}" if shown != name(node) else "")
+
+
+def dump(root, depth=0, out=None):
+    lines = [] if out is None else out
+    lines.append("  " * depth + describe(root))
+    for child in children(root):
+        if child is not None and showing(child):
+            dump(child, depth + 1, lines)
+    return lines
+
+
+class Window:
+    """The program's frame in the accessibility tree, found by the program's process id."""
+
+    def __init__(self, pid):
+        self.pid = pid
+        self.frame = None
+
+    def find_frame(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in children(desktop):
+            try:
+                if app is None or app.get_process_id() != self.pid:
+                    continue
+            except Exception:
+                continue
+            # Read every property afresh: the checks below look at changes the tree may
+            # not have sent an event for yet.
+            app.set_cache_mask(pyatspi.cache.NONE)
+            for node in children(app):
+                if role(node) == "frame" and showing(node):
+                    return node
+        return None
+
+    def nodes(self):
+        return list(visible_nodes(self.frame)) if self.frame is not None else []
+
+    def find(self, wanted_role, wanted_name=None, where=None):
+        for node in self.nodes():
+            if role(node) != wanted_role:
+                continue
+            if wanted_name is not None and name(node) != wanted_name:
+                continue
+            if where is not None and not where(node):
+                continue
+            return node
+        return None
+
+    def labeled_edit(self, caption):
+        """The edit under a caption, as a person pairs them: the edit's accessible name is
+        the caption, or the caption stands just above its left edge."""
+        edit = self.find("text", caption)
+        if edit is not None:
+            return edit
+        label = self.find("label", caption)
+        if label is None:
+            return None
+        lx, ly, _, lh = extents(label)
+        for node in self.nodes():
+            if role(node) != "text":
+                continue
+            x, y, _, _ = extents(node)
+            if abs(x - lx) <= 2 and 0 <= y - (ly + lh) <= 8:
+                return node
+        return None
+
+
+def wait_for(what, probe, timeout=WAIT_S):
+    """Polls probe until it gives something true, and returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            found = probe()
+        except Exception:  # a node vanished mid-walk; the next poll sees the new tree
+            found = None
+        if found:
+            return found
+        if time.monotonic() > deadline:
+            raise Failure(f"waited {timeout:.0f} s for {what}")
+        time.sleep(POLL_S)
+
+
+# ---------------------------------------------------------------------------------------
+# Input and pictures
+
+
+def run(*command, timeout=15):
+    return subprocess.run(command, check=True, timeout=timeout, text=True,
+                          capture_output=True).stdout
+
+
+def key(*keys):
+    run("xdotool", "key", "--delay", "60", *keys)
+
+
+def type_text(chars):
+    run("xdotool", "type", "--delay", "40", chars)
+
+
+def click(node, double=False):
+    x, y, w, h = extents(node)
+    if w <= 0 or h <= 0:
+        raise Failure(f"cannot click {describe(node)}: it has no area on screen")
+    run("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    if double:
+        run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
+    else:
+        run("xdotool", "click", "1")
+
+
+def screenshot(window_id, path):
+    # No dates in the file, so an unchanged window gives unchanged bytes.
+    run("import", "-window", window_id, "-define", "png:exclude-chunks=date,time",
+        "+set", "date:create", "+set", "date:modify", path)
+
+
+# ---------------------------------------------------------------------------------------
+# The walk through the program
+
+
+class Session:
+    def __init__(self, program, shots, scratch):
+        self.program = program
+        self.shots = shots
+        self.scratch = scratch
+        self.process = None
+        self.window = None
+        self.window_id = None
+        self.step = "start"
+
+    def shot(self, file_name):
+        if self.shots:
+            # Let the frame that goes with the tree just read reach the screen.
+            time.sleep(0.3)
+            screenshot(self.window_id, os.path.join(self.shots, file_name))
+            log(f"screenshot {file_name}")
+
+    def menu(self, access_letter, item_letter, caption):
+        """Alt plus the menu's letter, then the item's letter, as the menu bar's underlines
+        show them; waits for the item to be on screen and enabled before choosing it."""
+        key(f"alt+{access_letter}")
+        item = wait_for(
+            f"the open menu to show {caption!r}",
+            lambda: self.window_menu_item(caption))
+        if not has_state(item, pyatspi.STATE_ENABLED):
+            raise Failure(f"the menu item {caption!r} is greyed")
+        key(item_letter)
+        wait_for(f"the menu to close after {caption!r}",
+                 lambda: self.window_menu_item(caption) is None)
+
+    def window_menu_item(self, caption):
+        # An open menu is a window of its own, a child of the menu bar's item in the tree.
+        for node in visible_nodes(self.window.frame):
+            if role(node) == "menu item" and name(node).replace("&", "") == caption:
+                if role(node.parent) == "menu" or role(node.parent) == "popup menu":
+                    return node
+        return None
+
+    def start(self):
+        self.step = "starting the program"
+        env = dict(os.environ)
+        env["QT_QPA_PLATFORM"] = "xcb"  # the test runs may ask Qt for its offscreen platform
+        env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
+        env["XDG_RUNTIME_DIR"] = os.path.join(self.scratch, "runtime")
+        os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        self.process = subprocess.Popen([self.program], env=env, cwd=self.scratch,
+                                        stdout=subprocess.DEVNULL,
+                                        stderr=open(os.path.join(self.scratch, "program.log"),
+                                                    "w"))
+        self.window = Window(self.process.pid)
+
+        def frame():
+            if self.process.poll() is not None:
+                raise Failure(f"the program ended at start with status {self.process.returncode}")
+            return self.window.find_frame()
+
+        self.window.frame = wait_for("the program's window in the accessibility tree", frame)
+        self.window_id = wait_for(
+            "the program's window on the X display",
+            lambda: run("xdotool", "search", "--onlyvisible", "--pid",
+                        str(self.process.pid)).split()[-1])
+        # No window manager gives the focus here; a person's click would. Without it the
+        # menu bar would not see Alt+F.
+        run("xdotool", "windowfocus", self.window_id)
+        wait_for("the window to become active",
+                 lambda: has_state(self.window.frame, pyatspi.STATE_ACTIVE))
+
+    def check_start_window(self):
+        self.step = "the start window"
+        frame = self.window.frame
+        if name(frame) != TITLE:
+            raise Failure(f"the window's title is {name(frame)!r}, not {TITLE!r}")
+        _, _, width, height = extents(frame)
+        menu_bar = self.window.find("menu bar")
+        if menu_bar is None:
+            raise Failure("the window shows no menu bar")
+        _, _, _, bar_height = extents(menu_bar)
+        if (width, height - bar_height) != FACE_SIZE:
+            raise Failure(f"the window is {width}x{height} with a {bar_height} px menu bar; "
+                          f"its face should be {FACE_SIZE[0]}x{FACE_SIZE[1]}")
+        titles = [name(n).replace("&", "") for n in children(menu_bar)]
+        if titles != ["Fisiere", "Prelucrare date", "Ajutor"]:
+            raise Failure(f"the menu bar reads {titles}")
+        label = self.window.find("label", "Calculul determinantilor")
+        if label is None:
+            raise Failure("the title label 'Calculul determinantilor' is not on screen")
+        log(f"window {TITLE!r}, {width}x{height}")
+        self.shot("start-window.png")
+
+    def compute(self):
+        self.step = "Introducere date"
+        self.menu("f", "n", "Introducere date")
+        combo = wait_for("the order box", lambda: self.window.find("combo box"))
+        wait_for("the caption 'Ordinul determinantului n='",
+                 lambda: self.window.find("label", "Ordinul determinantului n="))
+
+        self.step = "picking order 3"
+        click(combo)
+        type_text("3")
+        key("Return")
+        table = wait_for("a 3 x 3 grid", lambda: self.window.find(
+            "table", where=lambda t: t.queryTable().nRows == 3 and t.queryTable().nColumns == 3))
+        button = wait_for("the button 'Calculeaza'",
+                          lambda: self.window.find("push button", "Calculeaza"))
+
+        self.step = "typing the entries"
+        grid = table.queryTable()
+        click(grid.getAccessibleAt(0, 0))
+        for row in ENTRIES:
+            for entry in row:
+                type_text(entry)
+                key("Tab")
+
+        def cells():
+            shown = [[text(grid.getAccessibleAt(r, c)) for c in range(3)] for r in range(3)]
+            return shown if shown == ENTRIES else None
+
+        try:
+            wait_for("the grid to hold the typed entries", cells, timeout=5)
+        except Failure:
+            shown = [[text(grid.getAccessibleAt(r, c)) for c in range(3)] for r in range(3)]
+            raise Failure(f"the grid shows {shown} after typing {ENTRIES}")
+
+        self.step = "Calculeaza"
+        click(button)
+        value = wait_for("the value box", lambda: self.showing_edit(
+            "Valoarea determinantului este"))
+        value_text = wait_for(f"the value {VALUE!r}",
+                              lambda: text(value) if text(value) == VALUE else None, timeout=5)
+        duration = wait_for("the duration box",
+                            lambda: self.showing_edit("Durata executiei [milisecunde]:"))
+        duration_text = text(duration)
+        if not re.fullmatch(r"[0-9]+", duration_text):
+            raise Failure(f"the duration box shows {duration_text!r}, not a whole number")
+        log(f"value {value_text}, duration {duration_text} ms")
+        self.shot("manual-entry.png")
+
+    def showing_edit(self, caption):
+        edit = self.window.labeled_edit(caption)
+        return edit if edit is not None and showing(edit) else None
+
+    def save_result(self):
+        self.step = "Salveaza rezultatul (the screen)"
+        self.menu("p", "s", "Salveaz\u00e3 rezultatul")
+        wait_for("the caption 'Selectati calea:'",
+                 lambda: self.window.find("label", "Selectati calea:"))
+        wait_for(f"the value line 'Valoarea determinantului este {VALUE}'",
+                 lambda: self.window.find("label", f"Valoarea determinantului este {VALUE}"))
+        tree = wait_for("the folder tree", lambda: self.window.find("tree"))
+
+        self.step = "choosing a folder"
+        # A double click on the tree's first folder shows the path field with that folder;
+        # the folder to save into is then typed over it, as the tree's unfolding is its own.
+        first = wait_for("a folder in the tree", lambda: next(
+            (n for n in visible_nodes(tree) if role(n) in ("table cell", "tree item")
+             and name(n)), None))
+        click(first)
+        click(first, double=True)
+        path_edit = wait_for("the path field 'Calea fisierului:'",
+                             lambda: self.showing_edit("Calea fisierului:"))
+        chosen = wait_for("the path field to hold the folder", lambda: text(path_edit))
+        if not os.path.isdir(chosen):
+            raise Failure(f"the path field shows {chosen!r}, which is no folder")
+        name_edit = wait_for("the name field",
+                             lambda: self.showing_edit("Numele fisierului (fara extensie):"))
+
+        folder = os.path.join(self.scratch, "rezultate")
+        os.mkdir(folder)
+        click(path_edit)
+        key("ctrl+a")
+        type_text(folder)
+        wait_for("the path field to hold the typed folder",
+                 lambda: text(path_edit) == folder, timeout=5)
+        click(name_edit)
+        type_text("determinant")
+        button = wait_for("the button 'Salveaza rezultatul' to be enabled",
+                          lambda: self.window.find(
+                              "push button", "Salveaza rezultatul",
+                              lambda b: has_state(b, pyatspi.STATE_ENABLED)))
+
+        self.step = "Salveaza rezultatul (the button)"
+        click(button)
+        saved = os.path.join(folder, "determinant.txt")
+        wait_for(f"{saved} to be written", lambda: os.path.exists(saved) and
+                 text(name_edit) == "")
+        with open(saved, "rb") as f:
+            content = f.read()
+        if content != (VALUE + "\r\n").encode():
+            raise Failure(f"{saved} holds {content!r}, not {(VALUE + chr(13) + chr(10))!r}")
+        others = sorted(set(os.listdir(folder)) - {"determinant.txt"})
+        if others:
+            raise Failure(f"the save left other files in the folder: {others}")
+        log(f"saved {content!r}")
+
+    def help_pages(self):
+        self.step = "Descrierea metodei"
+        self.menu("a", "d", "Descrierea metodei")
+        wait_for("the method text", lambda: self.window.find(
+            "label", where=lambda n: name(n).startswith(METHOD_TEXT_START)))
+        self.shot("method-help.png")
+
+        self.step = "Utilizarea aplicatiei"
+        self.menu("a", "u", "Utilizarea aplicatiei")
+        wait_for("the usage text", lambda: self.window.find(
+            "label", where=lambda n: name(n).startswith(USAGE_TEXT_START)))
+        if self.window.find("label", where=lambda n: name(n).startswith(METHOD_TEXT_START)):
+            raise Failure("the method text is still on screen beside the usage text")
+        self.shot("usage-help.png")
+
+    def leave(self):
+        self.step = "Iesire"
+        self.menu("f", "e", "Iesire")
+        self.answer("Parasiti aplicatia?", "Yes")
+        self.answer("Acesta este modelul pentru Calcul Numeric!", "OK")
+        try:
+            status = self.process.wait(timeout=WAIT_S)
+        except subprocess.TimeoutExpired:
+            raise Failure(f"the program still runs {WAIT_S:.0f} s after the farewell box")
+        if status != 0:
+            raise Failure(f"the program ended with status {status}")
+        log("the program ended after Iesire")
+
+    def answer(self, message, button_caption):
+        """Clicks a button of the message box that shows message."""
+
+        def box():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for app in children(desktop):
+                try:
+                    if app is None or app.get_process_id() != self.process.pid:
+                        continue
+                except Exception:
+                    continue
+                app.set_cache_mask(pyatspi.cache.NONE)
+                for top in children(app):
+                    if top is None or not showing(top) or top == self.window.frame:
+                        continue
+                    nodes = list(visible_nodes(top))
+                    if any(text(n) == message for n in nodes):
+                        for n in nodes:
+                            if role(n) == "push button" and name(n).replace("&", "") == button_caption:
+                                return n
+            return None
+
+        button = wait_for(f"a box saying {message!r} with the button {button_caption!r}", box)
+        click(button)
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__)
+    program = os.path.abspath(sys.argv[1])
+    shots = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else None
+    if not os.access(program, os.X_OK):
+        sys.exit(f"e2e: {program} is not an executable program")
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+
+    scratch = tempfile.mkdtemp(prefix="determinanti-e2e-")
+    launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    session = Session(program, shots, scratch)
+    ok = False
+    try:
+        session.start()
+        session.check_start_window()
+        session.compute()
+        session.save_result()
+        session.help_pages()
+        session.leave()
+        ok = True
+        log("passed")
+    except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
+        print(f"e2e: FAILED during {session.step}: {error}", file=sys.stderr)
+        if isinstance(error, subprocess.CalledProcessError):
+            print(error.stderr, file=sys.stderr)
+        if session.window is not None and session.window.frame is not None:
+            print("e2e: the window as the accessibility tree shows it:", file=sys.stderr)
+            print("\n".join(dump(session.window.frame)), file=sys.stderr)
+        failure_shot = os.path.join(tempfile.gettempdir(), "determinanti-e2e-failure.png")
+        try:
+            run("import", "-window", "root", failure_shot)
+            print(f"e2e: screenshot of the screen: {failure_shot}", file=sys.stderr)
+        except Exception:
+            pass
+        log_file = os.path.join(scratch, "program.log")
+        if os.path.exists(log_file) and os.path.getsize(log_file):
+            print("e2e: the program's messages:", file=sys.stderr)
+            with open(log_file, errors="replace") as f:
+                sys.stderr.write(f.read()[-4000:])
+    finally:
+        for process in (session.process, launcher):
+            if process is not None and process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+        shutil.rmtree(scratch, ignore_errors=True)
+    sys.exit(0 if ok else 1)
+
+
+if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
+    main()

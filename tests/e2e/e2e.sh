@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The real-window test: the program in a private X server, driven by real input events and
+# read back through its accessibility tree.
+#
+#   tests/e2e/e2e.sh PROGRAM [SCREENSHOT_DIR]
+#
+# Needs xvfb, xdotool, imagemagick, dbus, at-spi2-core and python3-pyatspi (scripts/setup.sh
+# installs them with DETERMINANTI_SETUP_E2E=1). Ends within two minutes either way.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+missing=()
+for tool in Xvfb xdotool import dbus-run-session /usr/libexec/at-spi-bus-launcher; do
+  command -v "$tool" >/dev/null || missing+=("$tool")
+done
+/usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
+if ((${#missing[@]})); then
+  echo "e2e: FAILED: missing ${missing[*]} (DETERMINANTI_SETUP_E2E=1 scripts/setup.sh)" >&2
+  exit 1
+fi
+
+# The SIGTERM of timeout reaches with_xvfb.sh, whose trap stops the X server; KILL follows
+# if it does not end.
+status=0
+timeout -k 10 110 "$here/with_xvfb.sh" /usr/bin/python3 "$here/e2e.py" "$@" || status=$?
+if ((status == 124)); then
+  echo "e2e: FAILED: the test did not end within 110 s" >&2
+fi
+exit "$status"
