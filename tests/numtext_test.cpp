@@ -1,0 +1,678 @@
+#include "numtext/numtext.h"
+
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/double.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Helpers
+
+// The text as it reads with `sep` as the separator: '.' and `sep` trade places, so
+// "1,5" (malformed with '.') becomes "1.5" (malformed with ',').
+std::string WithSep(std::string text, char sep) {
+  for (char& c : text) {
+    if (c == '.') {
+      c = sep;
+    } else if (c == sep) {
+      c = '.';
+    }
+  }
+  return text;
+}
+
+std::string FloatMessage(const std::string& text) {
+  return "'" + text + "' is not a valid floating point value";
+}
+
+std::string IntegerMessage(const std::string& text) {
+  return "'" + text + "' is not a valid integer value";
+}
+
+// The message of the EConvertError that `convert` raises, or "" when it raises none.
+template <typename F>
+std::string ConvertErrorOf(F convert) {
+  try {
+    convert();
+  } catch (const EConvertError& e) {
+    return e.Message();
+  }
+  return "";
+}
+
+bool SameExtended(long double a, long double b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Each test leaves the separator as it found it.
+class NumberText : public ::testing::TestWithParam<char> {
+ protected:
+  void SetUp() override { DecimalSeparator = GetParam(); }
+  void TearDown() override { DecimalSeparator = '.'; }
+  char Sep() const { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(Separators, NumberText, ::testing::Values('.', ','),
+                         [](const auto& info) { return info.param == '.' ? "Point" : "Comma"; });
+
+// ---------------------------------------------------------------------------------------
+// An independent model of the arithmetic: exact integers and a software extended number.
+
+__extension__ typedef unsigned __int128 U128;
+
+class Big {
+ public:
+  explicit Big(std::uint64_t v = 0) {
+    for (; v != 0; v >>= 32) w_.push_back(static_cast<std::uint32_t>(v));
+  }
+  static Big Pow10(int n) {
+    Big r(1);
+    for (int i = 0; i < n; ++i) r.Mul(10);
+    return r;
+  }
+  void Mul(std::uint32_t f) {
+    std::uint64_t carry = 0;
+    for (auto& x : w_) {
+      const std::uint64_t p = std::uint64_t{x} * f + carry;
+      x = static_cast<std::uint32_t>(p);
+      carry = p >> 32;
+    }
+    if (carry) w_.push_back(static_cast<std::uint32_t>(carry));
+  }
+  Big Shifted(int bits) const {
+    Big r;
+    r.w_.assign(bits / 32, 0);
+    std::uint32_t carry = 0;
+    for (auto x : w_) {
+      r.w_.push_back(bits % 32 ? (x << bits % 32) | carry : x);
+      carry = bits % 32 ? x >> (32 - bits % 32) : 0;
+    }
+    if (carry) r.w_.push_back(carry);
+    return r;
+  }
+  int Bits() const { return w_.empty() ? 0 : int(w_.size()) * 32 - __builtin_clz(w_.back()); }
+  bool Bit(int i) const { return i >= 0 && i / 32 < int(w_.size()) && (w_[i / 32] >> i % 32 & 1); }
+  friend int Cmp(const Big& a, const Big& b) {
+    if (a.w_.size() != b.w_.size()) return a.w_.size() < b.w_.size() ? -1 : 1;
+    for (size_t i = a.w_.size(); i-- > 0;) {
+      if (a.w_[i] != b.w_[i]) return a.w_[i] < b.w_[i] ? -1 : 1;
+    }
+    return 0;
+  }
+
+ private:
+  std::vector<std::uint32_t> w_;
+};
+
+const Big& Pow10Big(int n) {
+  static const std::vector<Big> table = [] {
+    std::vector<Big> t;
+    Big p(1);
+    for (int i = 0; i <= 4608; ++i, p.Mul(10)) t.push_back(p);
+    return t;
+  }();
+  return table.at(n);
+}
+
+// sig * 2^exp with the top bit of sig set (or sig 0): the 64-bit significand of the
+// extended format, without its exponent limits.
+struct Ext {
+  std::uint64_t sig;
+  int exp;
+};
+
+void RoundUp(Ext& x) {
+  if (++x.sig == 0) {
+    x.sig = std::uint64_t{1} << 63;
+    ++x.exp;
+  }
+}
+
+Ext ExtOf(std::uint64_t v) {
+  if (v == 0) return {0, 0};
+  const int lz = __builtin_clzll(v);
+  return {v << lz, -lz};
+}
+
+Ext ExtOfDouble(double d) {
+  int e;
+  const double f = std::frexp(d, &e);  // subnormals come out normalised
+  return {static_cast<std::uint64_t>(std::ldexp(f, 64)), e - 64};
+}
+
+// The Ext nearest to the integer n, ties to even.
+Ext NearestExt(const Big& n) {
+  const int bits = n.Bits();
+  if (bits <= 64) {
+    std::uint64_t v = 0;
+    for (int i = bits - 1; i >= 0; --i) v = v << 1 | n.Bit(i);
+    return ExtOf(v);
+  }
+  Ext r{0, bits - 64};
+  for (int i = bits - 1; i >= bits - 64; --i) r.sig = r.sig << 1 | n.Bit(i);
+  bool sticky = false;
+  for (int i = bits - 66; i >= 0 && !sticky; --i) sticky = n.Bit(i);
+  if (n.Bit(bits - 65) && (sticky || (r.sig & 1))) RoundUp(r);
+  return r;
+}
+
+Ext Mul(Ext a, Ext b) {
+  if (a.sig == 0 || b.sig == 0) return {0, 0};
+  const U128 p = U128{a.sig} * b.sig;
+  const int shift = (p >> 127) ? 64 : 63;
+  Ext r{static_cast<std::uint64_t>(p >> shift), a.exp + b.exp + shift};
+  const U128 rest = p & ((U128{1} << shift) - 1), half = U128{1} << (shift - 1);
+  if (rest > half || (rest == half && (r.sig & 1))) RoundUp(r);
+  return r;
+}
+
+Ext Div(Ext a, Ext b) {
+  if (a.sig == 0) return {0, 0};
+  const U128 num = U128{a.sig} << 64;
+  U128 q = num / b.sig;
+  const U128 rem = num % b.sig;
+  Ext r{0, a.exp - b.exp - 64};
+  bool up;
+  if (q >> 64) {  // 65 quotient bits: the last one goes into the rounding
+    const bool dropped = q & 1;
+    q >>= 1;
+    ++r.exp;
+    up = dropped && (rem != 0 || (q & 1));
+  } else {
+    up = 2 * rem > b.sig || (2 * rem == b.sig && (q & 1));
+  }
+  r.sig = static_cast<std::uint64_t>(q);
+  if (up) RoundUp(r);
+  return r;
+}
+
+Ext Power(int n) { return NearestExt(Pow10Big(n)); }
+
+// value * 10^k or value / 10^-k by the three factors.
+Ext ScaleModel(Ext v, int k) {
+  const int m = std::abs(k);
+  const int parts[3] = {m % 32, 32 * (m / 32 % 16), 512 * (m / 512)};
+  for (int i = 0; i < 3; ++i) {
+    if (k == 0 || (i > 0 && parts[i] == 0)) continue;
+    v = k > 0 ? Mul(v, Power(parts[i])) : Div(v, Power(parts[i]));
+  }
+  return v;
+}
+
+long double ToLongDouble(Ext x) { return std::ldexp(static_cast<long double>(x.sig), x.exp); }
+
+// Sign of x - 10^n, exactly, for a positive Double x.
+int CompareWithPow10(double x, int n) {
+  const Ext e = ExtOfDouble(x);  // x = sig * 2^exp
+  Big lhs(e.sig), rhs(1);
+  if (e.exp >= 0) lhs = lhs.Shifted(e.exp);
+  if (e.exp < 0) rhs = rhs.Shifted(-e.exp);
+  if (n >= 0) {
+    Big p = Pow10Big(n);
+    rhs = e.exp < 0 ? p.Shifted(-e.exp) : p;
+  } else {
+    for (int i = 0; i < -n; ++i) lhs.Mul(10);
+  }
+  return Cmp(lhs, rhs);
+}
+
+struct Decimal {
+  std::string digits;  // 1 to 15 digits, no leading or trailing zero
+  int e;               // value = 0.digits * 10^e
+  bool operator==(const Decimal&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Decimal& d) {
+  return os << "0." << d.digits << "E" << d.e;
+}
+
+// The digits and exponent that the two roundings give for a positive Double.
+Decimal ModelDigits(double x) {
+  int n = static_cast<int>(std::floor(std::log10(x)));
+  while (CompareWithPow10(x, n + 1) >= 0) ++n;
+  while (CompareWithPow10(x, n) < 0) --n;
+  int e = n + 1;  // 10^(e-1) <= x < 10^e
+  const Ext v = ScaleModel(ExtOfDouble(x), 18 - e);
+  // To an integer, ties to even; v is below 2^60, so exp <= -4.
+  const int s = -v.exp;
+  std::uint64_t d = v.sig >> s;
+  const std::uint64_t rest = v.sig & ((std::uint64_t{1} << s) - 1),
+                      half = std::uint64_t{1} << (s - 1);
+  if (rest > half || (rest == half && (d & 1))) ++d;
+  std::string text = std::to_string(d);
+  if (text.size() == 19) {  // 10^18
+    text = text.substr(0, 18);
+    ++e;
+  }
+  EXPECT_EQ(text.size(), 18u) << x;
+  std::string digits = text.substr(0, 15);
+  if (text[15] >= '5') {
+    int i = 14;
+    while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+    if (i < 0) {
+      digits = "1";
+      ++e;
+    } else {
+      ++digits[i];
+    }
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  return {digits, e};
+}
+
+// Reads the digits and exponent back out of a FloatToStr text (sign dropped).
+Decimal ParseDigits(const std::string& text, char sep) {
+  std::string mantissa = text, all;
+  int exponent = 0;
+  if (!mantissa.empty() && mantissa[0] == '-') mantissa.erase(0, 1);
+  if (const auto pos = mantissa.find('E'); pos != std::string::npos) {
+    exponent = std::stoi(mantissa.substr(pos + 1));
+    mantissa.resize(pos);
+  }
+  int beforeSep = 0;
+  bool seenSep = false;
+  for (char c : mantissa) {
+    if (c == sep) {
+      seenSep = true;
+    } else {
+      all += c;
+      beforeSep += !seenSep;
+    }
+  }
+  int e = beforeSep + exponent;
+  while (all.size() > 1 && all[0] == '0') {
+    all.erase(0, 1);
+    --e;
+  }
+  while (all.size() > 1 && all.back() == '0') all.pop_back();
+  return {all, e};
+}
+
+double RandomFiniteDouble(std::mt19937_64& rng) {
+  for (;;) {
+    const double d = std::bit_cast<double>(rng());
+    if (std::isfinite(d) && d != 0) return d;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// FloatToStr
+
+TEST_P(NumberText, FloatToStrWritesFifteenSignificantDigitsInThreeLayouts) {
+  struct Case {
+    double x;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1, "1"},
+      {100, "100"},
+      {-0.5, "-0.5"},
+      {2.5, "2.5"},
+      {-1234.5678, "-1234.5678"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3, "0.666666666666667"},
+      {22.0 / 7, "3.14285714285714"},
+      {0.1 + 0.2, "0.3"},
+      {0.0001, "0.0001"},
+      {9.999999999999999E-5, "0.0001"},  // rounds up to 0.0001 first
+      {0.00001, "1E-5"},
+      {1E-7, "1E-7"},
+      {1.5E-10, "1.5E-10"},
+      {0.000123456789012345678, "0.000123456789012346"},
+      {-0.00099999999999999991, "-0.001"},
+      {0.1722716851215155, "0.172271685121516"},  // ...5154999|83: its 16th-18th digits are 500
+      {123456789012345.0, "123456789012345"},
+      {100000000000000.0, "100000000000000"},
+      {1e15, "1E15"},
+      {999999999999999.9, "1E15"},
+      {999999999999999.0, "999999999999999"},
+      {1234567890123456.0, "1.23456789012346E15"},
+      {1e20, "1E20"},
+      {-1e20, "-1E20"},
+      {1.5E300, "1.5E300"},
+      {std::numeric_limits<double>::max(), "1.79769313486232E308"},
+      {std::numeric_limits<double>::denorm_min(), "4.94065645841247E-324"},
+      {std::numeric_limits<double>::min(), "2.2250738585072E-308"},
+      {1e-323, "9.88131291682493E-324"},  // the Double nearest 1e-323 is 2 * 2^-1074
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FloatToStr(c.x), WithSep(c.text, Sep())) << c.text;
+  }
+}
+
+TEST_P(NumberText, FloatToStrFindsTheDecimalExponentExactlyAtPowersOfTen) {
+  // Doubles on both sides of 10^n, for every n of the Double range: a digit count taken
+  // from a logarithm goes wrong right here.
+  for (int n = -322; n <= 308; ++n) {
+    const double near = std::pow(10.0, n);
+    double below = near, above = near;
+    for (int i = 0; i < 3; ++i) {
+      below = std::nextafter(below, 0.0);
+      above = std::nextafter(above, INFINITY);
+    }
+    for (double x = below; x <= above && std::isfinite(x); x = std::nextafter(x, INFINITY)) {
+      ASSERT_EQ(ParseDigits(FloatToStr(x), Sep()), ModelDigits(x)) << n << " " << x;
+    }
+  }
+}
+
+TEST_P(NumberText, FloatToStrAgreesWithAnExactModelOnRandomDoubles) {
+  std::mt19937_64 rng(20240611);
+  for (int i = 0; i < 4000; ++i) {
+    const double x = RandomFiniteDouble(rng);
+    const std::string text = FloatToStr(x);
+    ASSERT_EQ(text[0] == '-', x < 0) << text;
+    ASSERT_EQ(ParseDigits(text, Sep()), ModelDigits(std::fabs(x))) << text;
+  }
+  // Doubles nearest to 16-digit decimals ending in 5 sit where the two roundings meet.
+  std::uniform_int_distribution<std::uint64_t> mantissa(100000000000000, 999999999999999);
+  std::uniform_int_distribution<int> exponent(-320, 290);
+  for (int i = 0; i < 4000; ++i) {
+    const std::string decimal =
+        std::to_string(mantissa(rng)) + "5e" + std::to_string(exponent(rng));
+    const double x = ToDouble(StrToFloat(WithSep(decimal, Sep())));
+    ASSERT_EQ(ParseDigits(FloatToStr(x), Sep()), ModelDigits(x)) << decimal;
+  }
+}
+
+TEST_P(NumberText, FifteenDigitNumbersComeBackAsTheyWereWritten) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const std::vector<Case> cases = {
+      {"0.1", "0.1"},
+      {"2.50", "2.5"},
+      {"1e20", "1E20"},
+      {"-0.0001234", "-0.0001234"},
+      {"123456789012345", "123456789012345"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FloatToStr(ToDouble(StrToFloat(WithSep(c.in, Sep())))), WithSep(c.out, Sep()));
+  }
+  // Any 1 to 15 digits at any exponent of the normal range.
+  std::mt19937_64 rng(7);
+  for (int i = 0; i < 20000; ++i) {
+    std::string digits = std::to_string(1 + rng() % 9);
+    const int count = 1 + static_cast<int>(rng() % 15);
+    while (static_cast<int>(digits.size()) < count) digits += static_cast<char>('0' + rng() % 10);
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    const int e = -306 + static_cast<int>(rng() % 614);  // 0.d * 10^e within [1e-307, 1e308)
+    const std::string text = "0." + digits + "e" + std::to_string(e);
+    const double x = ToDouble(StrToFloat(WithSep(text, Sep())));
+    ASSERT_EQ(ParseDigits(FloatToStr(x), Sep()), (Decimal{digits, e})) << text;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// StrToFloat
+
+TEST_P(NumberText, StrToFloatAcceptsTheWrittenForms) {
+  struct Case {
+    const char* text;
+    long double value;
+  };
+  const std::vector<Case> cases = {
+      {"3.25", 3.25L},
+      {" 3.25 ", 3.25L},
+      {"+3.25", 3.25L},
+      {"3.25e0", 3.25L},
+      {"   3.25E+0   ", 3.25L},
+      {"5.", 5},
+      {"00005", 5},
+      {"+.5", 0.5L},
+      {".", 0},
+      {"-.", -0.0L},
+      {"-0", -0.0L},
+      {"-0.0e-7", -0.0L},
+      {"1e", 1},
+      {".e", 0},
+      {"1E+", 1},
+      {"1e-", 1},
+      {"2.5e-3", 0.0025L},
+      {"1.5E+3", 1500},
+      {"-1234.5678", -1234.5678L},
+      {"1e0500", 1e500L},
+      {"1e-4960", 0},  // below the smallest extended subnormal
+      // 2^64 + 1 rounds to 2^64 on the way; the digit after it does not bring it back.
+      {"184467440737095516170", std::ldexp(10.0L, 64)},
+  };
+  for (const Case& c : cases) {
+    const std::string text = WithSep(c.text, Sep());
+    EXPECT_PRED2(SameExtended, StrToFloat(text), c.value) << text;
+  }
+}
+
+TEST_P(NumberText, StrToFloatLeavesOverflowAndUnderflowToTheStore) {
+  EXPECT_EQ(ToDouble(StrToFloat("1e-400")), 0.0);
+  EXPECT_EQ(ToDouble(StrToFloat(WithSep("-0.5e-323", Sep()))), -std::ldexp(1.0, -1074));
+  for (const char* text : {"1e400", "1e999", "1e4932", "-1e4932", "1.79769313486232E308"}) {
+    const std::string t = WithSep(text, Sep());
+    long double value = 0;
+    ASSERT_NO_THROW(value = StrToFloat(t)) << t;
+    EXPECT_THROW(ToDouble(value), EOverflow) << t;
+  }
+}
+
+TEST_P(NumberText, StrToFloatRejectsEverythingElseQuotingTheText) {
+  const std::vector<std::string> texts = {
+      "1e4933",
+      "1e5000",
+      "1e-5000",
+      "1e0005000",
+      "-1e4933",
+      "",
+      " ",
+      "-",
+      "+",
+      "e5",
+      "1,5",
+      "1 000",
+      "1e5.5",
+      "--1",
+      "1-",
+      "0x10",
+      "Inf",
+      "NaN",
+      "1.5.",
+      "1..5",
+      "1\t2",
+      "12\t",
+      "\t12",
+      "1e+-2",
+      "1ee2",
+      "+-1",
+      "1e 2",
+      "1E5E",
+      "1" + std::string(4940, '0'),  // 10^4940: beyond the extended range
+  };
+  for (const std::string& raw : texts) {
+    const std::string text = WithSep(raw, Sep());
+    EXPECT_EQ(ConvertErrorOf([&] { StrToFloat(text); }), FloatMessage(text)) << text;
+  }
+}
+
+TEST_P(NumberText, StrToFloatStopsAtNul) {
+  const std::string twoAndAHalf = "2" + std::string(1, Sep()) + "5" + std::string("\0junk", 5);
+  EXPECT_EQ(StrToFloat(twoAndAHalf), 2.5L);
+  EXPECT_EQ(StrToFloat(std::string("7 \0 1", 5)), 7.0L);
+  // The message quotes what the conversion read.
+  EXPECT_EQ(ConvertErrorOf([] {
+              StrToFloat(
+                  std::string("x\0"
+                              "1",
+                              3));
+            }),
+            FloatMessage("x"));
+  EXPECT_EQ(ConvertErrorOf([] {
+              StrToFloat(
+                  std::string("\0"
+                              "1",
+                              2));
+            }),
+            FloatMessage(""));
+}
+
+TEST(StrToFloat, ReadsTheSeparatorOfTheMoment) {
+  DecimalSeparator = ',';
+  EXPECT_EQ(StrToFloat("1,5"), 1.5L);
+  EXPECT_EQ(ConvertErrorOf([] { StrToFloat("1.5"); }), FloatMessage("1.5"));
+  DecimalSeparator = '.';
+  EXPECT_EQ(StrToFloat("1.5"), 1.5L);
+  EXPECT_EQ(ConvertErrorOf([] { StrToFloat("1,5"); }), FloatMessage("1,5"));
+}
+
+TEST(StrToFloat, ExponentDigitsAreReadWhileTheExponentIsBelow500) {
+  struct Case {
+    const char* text;
+    bool wellFormed;
+  };
+  const std::vector<Case> cases = {
+      {"1e499", true},   {"1e0500", true},  {"1e00000499", true}, {"1e4999", false},
+      {"1e-4999", true}, {"1e5000", false}, {"1e-5000", false},   {"1e49999", false},
+  };
+  // 1e4999 reads its four digits but lies beyond the extended range.
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConvertErrorOf([&] { StrToFloat(c.text); }).empty(), c.wellFormed) << c.text;
+  }
+  EXPECT_EQ(StrToFloat("1e-4999"), 0.0L);
+}
+
+TEST(StrToFloat, ScalesWithThreeNearestPowersOfTen) {
+  // A single power read alone: "1e<n>" is exactly the extended number nearest to 10^n.
+  std::vector<int> powers;
+  for (int k = 0; k < 32; ++k) powers.push_back(k);
+  for (int i = 1; i < 16; ++i) powers.push_back(32 * i);
+  for (int i = 1; i < 10; ++i) powers.push_back(512 * i);
+  for (int n : powers) {
+    EXPECT_EQ(StrToFloat("1e" + std::to_string(n)), ToLongDouble(Power(n))) << n;
+  }
+  // Random mantissas of up to 19 digits (accumulated exactly) at random scales.
+  std::mt19937_64 rng(99);
+  for (int i = 0; i < 3000; ++i) {
+    const std::uint64_t digits = rng() % 10000000000000000000u;
+    const std::string all = std::to_string(digits);
+    const int fraction = static_cast<int>(rng() % (all.size() + 1));
+    const int k = -4900 + static_cast<int>(rng() % 9801);
+    const std::string text = all.substr(0, all.size() - fraction) + "." +
+                             all.substr(all.size() - fraction) + "e" + std::to_string(k + fraction);
+    ASSERT_EQ(StrToFloat(text), ToLongDouble(ScaleModel(ExtOf(digits), k))) << text;
+  }
+  // With 5120 fraction digits or more the result is 0, even where the digits say 1; one
+  // digit fewer and the accumulated 10^5119 is beyond the extended range.
+  const std::string zeros5120(5120, '0');
+  EXPECT_PRED2(SameExtended, StrToFloat("1." + zeros5120), 0.0L);
+  EXPECT_PRED2(SameExtended, StrToFloat("-1." + zeros5120), -0.0L);
+  EXPECT_FALSE(ConvertErrorOf([&] { StrToFloat("1." + zeros5120.substr(1)); }).empty());
+  // Only k = e - f counts: 5120 fraction digits and "e4999" make 10^-121.
+  EXPECT_EQ(StrToFloat("0." + zeros5120.substr(1) + "1e4999"),
+            ToLongDouble(ScaleModel(ExtOf(1), -121)));
+  EXPECT_EQ(StrToFloat("0." + std::string(4000, '0') + "1e4000"), 0.1L);
+}
+
+TEST(FloatingPoint, ConversionsLeaveNoFlagPending) {
+  const auto quiet = [](auto convert) {
+    std::feclearexcept(FE_ALL_EXCEPT);
+    try {
+      convert();
+    } catch (const EConvertError&) {
+    }
+    return std::fetestexcept(FE_ALL_EXCEPT);
+  };
+  EXPECT_EQ(quiet([] { StrToFloat("1e-4945"); }), 0);  // an extended subnormal
+  EXPECT_EQ(quiet([] { StrToFloat("1e4999"); }), 0);   // overflow, malformed
+  EXPECT_EQ(quiet([] { StrToFloat("0.1"); }), 0);
+  EXPECT_EQ(quiet([] { StrToFloat("1e-400"); }), 0);
+  EXPECT_EQ(quiet([] { FloatToStr(1.0 / 3); }), 0);
+  EXPECT_EQ(quiet([] { FloatToStr(std::numeric_limits<double>::denorm_min()); }), 0);
+  EXPECT_EQ(quiet([] { FloatToStr(std::numeric_limits<double>::max()); }), 0);
+  // Flags the caller had raised before stay raised.
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(FE_DIVBYZERO);
+  StrToFloat("0.1");
+  EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_DIVBYZERO);
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
+
+// ---------------------------------------------------------------------------------------
+// StrToInt and IntToStr
+
+TEST(StrToInt, ReadsDecimalAndHexadecimal) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  };
+  const std::vector<Case> cases = {
+      {"3", 3},
+      {" 3", 3},
+      {"+3", 3},
+      {"003", 3},
+      {"-3", -3},
+      {"0", 0},
+      {"-0", 0},
+      {"   -000000000000002147483648", std::numeric_limits<std::int32_t>::min()},
+      {"2147483647", std::numeric_limits<std::int32_t>::max()},
+      {"$A", 10},
+      {"0x0A", 10},
+      {"XA", 10},
+      {"x0a", 10},
+      {"0XfF", 255},
+      {" $7FFFFFFF", std::numeric_limits<std::int32_t>::max()},
+      {"$80000000", std::numeric_limits<std::int32_t>::min()},
+      {"$FFFFFFFF", -1},
+      {"$0000000000FFFFFFFF", -1},  // leading zeros are not counted
+  };
+  for (const Case& c : cases) EXPECT_EQ(StrToInt(c.text), c.value) << c.text;
+}
+
+TEST(StrToInt, RejectsEverythingElseQuotingTheText) {
+  const std::vector<std::string> texts = {
+      "2147483648", "-2147483649", "99999999999", "$100000000", "3 ",   "3.0", "3,", "",
+      "-",          "$",           "0x",          "-$A",        "+0x1", "\t3", " ",  "1e3",
+      "$G",         "0x-1",        "00x1",        "$ 1",        "3a",   "--3",
+  };
+  for (const std::string& text : texts) {
+    EXPECT_EQ(ConvertErrorOf([&] { StrToInt(text); }), IntegerMessage(text)) << text;
+  }
+  EXPECT_EQ(StrToInt(std::string("12\0 x", 5)), 12);
+  EXPECT_EQ(ConvertErrorOf([] {
+              StrToInt(
+                  std::string("$\0"
+                              "1",
+                              3));
+            }),
+            IntegerMessage("$"));
+}
+
+TEST(IntToStr, WritesPlainDecimal) {
+  EXPECT_EQ(IntToStr(std::int32_t{0}), "0");
+  EXPECT_EQ(IntToStr(std::int32_t{7}), "7");
+  EXPECT_EQ(IntToStr(std::int32_t{-10}), "-10");
+  EXPECT_EQ(IntToStr(std::numeric_limits<std::int32_t>::min()), "-2147483648");
+  EXPECT_EQ(IntToStr(std::numeric_limits<std::int32_t>::max()), "2147483647");
+  EXPECT_EQ(IntToStr(std::int64_t{1234567890123}), "1234567890123");
+  EXPECT_EQ(IntToStr(std::numeric_limits<std::int64_t>::min()), "-9223372036854775808");
+  EXPECT_EQ(IntToStr(std::numeric_limits<std::int64_t>::max()), "9223372036854775807");
+  // Every 32-bit text reads back.
+  std::mt19937 rng(3);
+  for (int i = 0; i < 1000; ++i) {
+    const auto n = static_cast<std::int32_t>(rng());
+    ASSERT_EQ(StrToInt(IntToStr(n)), n);
+  }
+}
+
+}  // namespace
