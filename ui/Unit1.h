@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,5 +119,9 @@ void HideAll();
 // Tests and converts the grid's leading Order x Order block into Matrix, one message per
 // empty or malformed cell; true when every cell held a number.
 bool ReadGrid();
+// The duration text of two tick readings: t2 - t1 modulo 2^32, so a wrap of the counter
+// in between still gives the true difference.
+//   DurationText(4294967290, 5) -> "11"
+std::string DurationText(std::uint32_t t1, std::uint32_t t2);
 // Reads the data file at path, then shows the loaded screen.
 void LoadDataFile(const std::string& path);

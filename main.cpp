@@ -1,0 +1,8 @@
+#include "platform/qt/application.h"
+#include "ui/Unit1.h"
+
+int main(int argc, char* argv[]) {
+  Application->Initialize(argc, argv);
+  Application->CreateForm(Form1);
+  return Application->Run();
+}

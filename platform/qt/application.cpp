@@ -1,0 +1,90 @@
+#include "platform/qt/application.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QIcon>
+
+#include "numtext/numtext.h"
+#include "platform/decimal_separator.h"
+#include "platform/exceptions.h"
+#include "platform/qt/dialogs.h"
+
+namespace {
+
+// The Qt application with a last guard: nothing thrown below an event handler crosses the
+// event loop. It also follows the user's locale when Qt reports a change of it.
+class TQtApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (event->type() == QEvent::LocaleChange && receiver == this) {
+      DecimalSeparator = UserDecimalSeparator();
+    }
+    bool result = false;
+    RunGuarded([&] { result = QApplication::notify(receiver, event); });
+    return result;
+  }
+};
+
+TApplication theApplication;
+
+}  // namespace
+
+TApplication* Application = &theApplication;
+
+std::string TitleFromFileName(const std::string& fileName) {
+  QString name = QString::fromUtf8(fileName);
+  name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+  const qsizetype dot = name.indexOf(QLatin1Char('.'));
+  if (dot >= 0) name.truncate(dot);
+  if (name.size() > 1) name = name.left(1) + name.mid(1).toLower();
+  name.truncate(255);
+  return name.toStdString();
+}
+
+TApplication::TApplication() = default;
+
+TApplication::~TApplication() {
+  // Run destroys the window and the Qt application when the loop ends. Whatever is left at
+  // exit (a test's application) is left to the operating system: tearing Qt down from a
+  // static destructor runs after its own statics are gone.
+  (void)mainForm_.release();
+  (void)qtApplication_.release();
+}
+
+void TApplication::Initialize(int& argc, char** argv) {
+  if (qtApplication_) return;
+  // Read before the window exists, as every number text it shows depends on it.
+  DecimalSeparator = UserDecimalSeparator();
+  // The window's fonts by the names it was drawn with; Liberation Sans has their metrics.
+  QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+  QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
+  qtApplication_ = std::make_unique<TQtApplication>(argc, argv);
+  Title = TitleFromFileName(QCoreApplication::applicationFilePath().toStdString());
+  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+}
+
+int TApplication::Run() {
+  if (mainForm_) mainForm_->show();
+  const int result = QApplication::exec();
+  mainForm_.reset();
+  qtApplication_.reset();
+  return result;
+}
+
+void HandleException(std::exception_ptr error) noexcept {
+  try {
+    try {
+      std::rethrow_exception(error);
+    } catch (const Exception& e) {
+      ShowException(e.Message());
+    } catch (const std::exception& e) {
+      ShowException(e.what());
+    } catch (...) {
+      ShowException(std::string());
+    }
+  } catch (...) {
+    // The error box itself failed; there is nothing left to tell the user with.
+  }
+}

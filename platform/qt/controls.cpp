@@ -1,0 +1,335 @@
+#include "platform/qt/controls.h"
+
+#include <QAbstractItemDelegate>
+#include <QAction>
+#include <QApplication>
+#include <QChildEvent>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <algorithm>
+#include <set>
+
+// ---- TLabeledEdit
+
+TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLabel(parent)) {
+  label_->setBuddy(this);
+  label_->setTextFormat(Qt::PlainText);
+}
+
+QString TLabeledEdit::Caption() const { return label_->text(); }
+
+void TLabeledEdit::setCaption(const QString& caption) {
+  label_->setText(caption);
+  setAccessibleName(caption);
+  PlaceLabel();
+}
+
+QFont TLabeledEdit::CaptionFont() const { return label_->font(); }
+
+void TLabeledEdit::setCaptionFont(const QFont& font) {
+  label_->setFont(font);
+  PlaceLabel();
+}
+
+void TLabeledEdit::setVisible(bool visible) {
+  QLineEdit::setVisible(visible);
+  PlaceLabel();
+  label_->setVisible(visible);
+}
+
+void TLabeledEdit::moveEvent(QMoveEvent* event) {
+  QLineEdit::moveEvent(event);
+  PlaceLabel();
+}
+
+void TLabeledEdit::changeEvent(QEvent* event) {
+  QLineEdit::changeEvent(event);
+  if (event->type() == QEvent::EnabledChange) label_->setEnabled(isEnabled());
+}
+
+void TLabeledEdit::PlaceLabel() {
+  label_->adjustSize();
+  label_->move(x(), y() - label_->height() - kLabelSpacing);
+}
+
+// ---- TStringGrid
+
+TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(10, 10, parent) {
+  horizontalHeader()->hide();
+  verticalHeader()->hide();
+  // A section holds the cell and the grid line at its right (bottom) edge.
+  for (QHeaderView* header : {horizontalHeader(), verticalHeader()})
+    header->setMinimumSectionSize(1);
+  horizontalHeader()->setDefaultSectionSize(DefaultColWidth() + kGridLineWidth);
+  verticalHeader()->setDefaultSectionSize(DefaultRowHeight() + kGridLineWidth);
+  horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  setShowGrid(true);
+  setGridStyle(Qt::SolidLine);
+  setWordWrap(false);
+  setFrameStyle(QFrame::Panel | QFrame::Sunken);
+  setLineWidth(2);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setSelectionMode(QAbstractItemView::ContiguousSelection);
+  setSelectionBehavior(QAbstractItemView::SelectItems);
+  setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                  QAbstractItemView::AnyKeyPressed);
+  setTabKeyNavigation(false);
+}
+
+void TStringGrid::SetColCount(int count) { setColumnCount(std::max(1, count)); }
+
+void TStringGrid::SetRowCount(int count) { setRowCount(std::max(1, count)); }
+
+QString TStringGrid::Cells(int col, int row) const {
+  const QTableWidgetItem* cell = item(row, col);
+  return cell ? cell->text() : QString();
+}
+
+void TStringGrid::SetCells(int col, int row, const QString& text) {
+  if (col < 0 || row < 0 || col >= columnCount() || row >= rowCount()) return;
+  if (QTableWidgetItem* cell = item(row, col)) {
+    cell->setText(text);
+  } else {
+    setItem(row, col, new QTableWidgetItem(text));
+  }
+}
+
+void TStringGrid::CommitEdit() {
+  if (state() != QAbstractItemView::EditingState) return;
+  if (QWidget* editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
+void TStringGrid::PasteText(const QString& text) {
+  QStringList lines = text.split(QLatin1Char('\n'));
+  if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the final line end
+  const QModelIndex current = currentIndex();
+  const int top = current.isValid() ? current.row() : 0;
+  const int left = current.isValid() ? current.column() : 0;
+  for (int r = 0; r < lines.size() && top + r < rowCount(); ++r) {
+    QString line = lines[r];
+    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    // A spreadsheet separates by tabs and keeps its empty cells; typed text by blanks.
+    const QStringList cells = line.contains(QLatin1Char('\t'))
+                                  ? line.split(QLatin1Char('\t'))
+                                  : line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int c = 0; c < cells.size() && left + c < columnCount(); ++c) {
+      SetCells(left + c, top + r, cells[c]);
+    }
+  }
+}
+
+QString TStringGrid::CopyText() const {
+  QModelIndexList indexes = selectedIndexes();
+  if (indexes.isEmpty() && currentIndex().isValid()) indexes.append(currentIndex());
+  if (indexes.isEmpty()) return QString();
+  int top = rowCount(), left = columnCount(), bottom = -1, right = -1;
+  for (const QModelIndex& index : indexes) {
+    top = std::min(top, index.row());
+    bottom = std::max(bottom, index.row());
+    left = std::min(left, index.column());
+    right = std::max(right, index.column());
+  }
+  QStringList lines;
+  for (int r = top; r <= bottom; ++r) {
+    QStringList cells;
+    for (int c = left; c <= right; ++c) cells.append(Cells(c, r));
+    lines.append(cells.join(QLatin1Char('\t')));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+
+void TStringGrid::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste) && editTriggers() != NoEditTriggers) {
+    PasteText(QApplication::clipboard()->text());
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Copy)) {
+    QApplication::clipboard()->setText(CopyText());
+    event->accept();
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+}
+
+// ---- TStaticText
+
+TStaticText::TStaticText(QWidget* parent) : QLabel(parent) {
+  setTextFormat(Qt::PlainText);
+  setWordWrap(true);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setAutoFillBackground(true);
+  setBackgroundRole(QPalette::Window);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TStaticText::SetCaption(const QString& caption) {
+  caption_ = caption;
+  QString shown = caption;
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  setText(shown);
+}
+
+// ---- TImage
+
+TImage::TImage(QWidget* parent) : QWidget(parent) { setAttribute(Qt::WA_OpaquePaintEvent); }
+
+void TImage::SetPicture(const QImage& picture) {
+  picture_ = picture;
+  update();
+}
+
+void TImage::setStretch(bool stretch) {
+  stretch_ = stretch;
+  update();
+}
+
+void TImage::setProportional(bool proportional) {
+  proportional_ = proportional;
+  update();
+}
+
+QRect TImage::PictureRect() const {
+  if (picture_.isNull()) return QRect();
+  const QSize natural = picture_.deviceIndependentSize().toSize();
+  if (proportional_) {
+    // Only a picture larger than the box shrinks, unless it may also stretch.
+    const bool larger = natural.width() > width() || natural.height() > height();
+    if (stretch_ || larger) return QRect(QPoint(0, 0), natural.scaled(size(), Qt::KeepAspectRatio));
+    return QRect(QPoint(0, 0), natural);
+  }
+  return stretch_ ? rect() : QRect(QPoint(0, 0), natural);
+}
+
+void TImage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().window());
+  const QRect target = PictureRect();
+  if (target.isEmpty()) return;
+  painter.setRenderHint(QPainter::SmoothPixmapTransform);
+  painter.drawImage(target, picture_);
+}
+
+// ---- TCanvas
+
+TCanvas::TCanvas(QWidget* parent) : QWidget(parent) {}
+
+QSize TCanvas::CoveredSize() const {
+  QRect covered(0, 0, 0, 0);
+  for (QObject* child : children()) {
+    const auto* widget = qobject_cast<QWidget*>(child);
+    if (widget && !widget->isHidden()) covered = covered.united(widget->geometry());
+  }
+  return QSize(covered.right() + 1, covered.bottom() + 1);
+}
+
+bool TCanvas::event(QEvent* event) {
+  if (event->type() == QEvent::ChildAdded) {
+    static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+  } else if (event->type() == QEvent::LayoutRequest) {
+    Update();  // a label's text changed while it was shown
+  }
+  return QWidget::event(event);
+}
+
+bool TCanvas::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::Move:
+    case QEvent::Resize:
+      if (watched->parent() == this) Update();
+      break;
+    default:
+      break;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void TCanvas::Update() {
+  for (QObject* child : children()) {
+    // Plain labels only: a static text keeps its size.
+    auto* label = qobject_cast<QLabel*>(child);
+    if (label && label->metaObject() == &QLabel::staticMetaObject &&
+        label->size() != label->sizeHint()) {
+      label->adjustSize();
+    }
+  }
+  const QSize covered = CoveredSize();
+  if (minimumSize() != covered) setMinimumSize(covered);
+}
+
+// ---- Access letters
+
+namespace {
+
+bool IsAccessLetter(QChar upper) {
+  return (upper >= QLatin1Char('A') && upper <= QLatin1Char('Z')) ||
+         (upper >= QLatin1Char('0') && upper <= QLatin1Char('9'));
+}
+
+// The position of the marked letter, or -1; "&&" is a literal ampersand.
+qsizetype MarkedLetter(const QString& caption) {
+  for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+    if (caption[i] != QLatin1Char('&')) continue;
+    if (caption[i + 1] != QLatin1Char('&')) return i + 1;
+    ++i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+std::vector<QString> WithAccessLetters(const std::vector<QString>& captions) {
+  std::set<QChar> taken;
+  for (const QString& caption : captions) {
+    const qsizetype marked = MarkedLetter(caption);
+    if (marked >= 0) taken.insert(caption[marked].toUpper());
+  }
+  std::vector<QString> result = captions;
+  for (QString& caption : result) {
+    if (MarkedLetter(caption) >= 0) continue;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+      const QChar upper = caption[i].toUpper();
+      if (caption[i] == QLatin1Char('&') || !IsAccessLetter(upper) || taken.count(upper)) continue;
+      taken.insert(upper);
+      caption.insert(i, QLatin1Char('&'));
+      break;
+    }
+  }
+  return result;
+}
+
+namespace {
+
+void AssignLevel(const QList<QAction*>& actions) {
+  std::vector<QAction*> items;
+  std::vector<QString> captions;
+  for (QAction* action : actions) {
+    if (action->isSeparator() || !action->isVisible()) continue;
+    items.push_back(action);
+    captions.push_back(action->text());
+  }
+  const std::vector<QString> lettered = WithAccessLetters(captions);
+  for (std::size_t i = 0; i < items.size(); ++i) items[i]->setText(lettered[i]);
+}
+
+}  // namespace
+
+void AssignAccessLetters(QMenuBar* menuBar) {
+  AssignLevel(menuBar->actions());
+  for (QAction* action : menuBar->actions()) {
+    if (QMenu* menu = action->menu()) AssignLevel(menu->actions());
+  }
+}

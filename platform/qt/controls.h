@@ -1,0 +1,156 @@
+// The controls the window needs that Qt lacks: an edit with its caption above it, the text
+// grid, a fixed-size static text, a picture box, and the scrolling face they all stand on.
+#pragma once
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QString>
+#include <QTableWidget>
+#include <QWidget>
+#include <vector>
+
+class QMenuBar;
+
+// A line edit whose caption label stands 3 px above it, left-aligned with it, and moves,
+// shows, hides and is enabled together with it. The caption is a sibling widget, so the
+// edit must be created with its final parent.
+class TLabeledEdit : public QLineEdit {
+  Q_OBJECT
+  Q_PROPERTY(QString caption READ Caption WRITE setCaption)
+  Q_PROPERTY(QFont captionFont READ CaptionFont WRITE setCaptionFont)
+
+ public:
+  static constexpr int kLabelSpacing = 3;
+
+  explicit TLabeledEdit(QWidget* parent = nullptr);
+
+  QLabel* EditLabel() const { return label_; }
+  QString Caption() const;
+  void setCaption(const QString& caption);
+  QFont CaptionFont() const;
+  void setCaptionFont(const QFont& font);
+
+  void setVisible(bool visible) override;
+
+ protected:
+  void moveEvent(QMoveEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void PlaceLabel();
+
+  QLabel* label_;
+};
+
+// The text grid: no header rows or columns, cells DefaultColWidth x DefaultRowHeight with a
+// 1-px line between them, range selection, cells typed into in place. Ctrl+V fills the cells
+// from the current one with a block of text (rows by line, cells by tab or blanks), clipped
+// to the grid; Ctrl+C copies the selected block as tab-separated lines.
+class TStringGrid : public QTableWidget {
+  Q_OBJECT
+
+ public:
+  static constexpr int kGridLineWidth = 1;
+
+  explicit TStringGrid(QWidget* parent = nullptr);
+
+  int DefaultColWidth() const { return 32; }
+  int DefaultRowHeight() const { return 16; }
+  int ColCount() const { return columnCount(); }
+  int RowCount() const { return rowCount(); }
+  // Never fewer than one: a count of 0 or less leaves one column (row).
+  void SetColCount(int count);
+  void SetRowCount(int count);
+
+  // Column first, both from 0, as the grid's cells are addressed everywhere. A cell outside
+  // the grid reads as empty.
+  QString Cells(int col, int row) const;
+  void SetCells(int col, int row, const QString& text);
+
+  // Takes the text of a cell being typed into into the grid and closes its editor, so that
+  // a command run from the menu (which takes no focus) reads what the user sees.
+  void CommitEdit();
+
+  // The clipboard operations, also reachable from code.
+  void PasteText(const QString& text);
+  QString CopyText() const;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A fixed-size text, left-aligned and wrapped at word boundaries on the button face; each
+// carriage return (char 13) in its text starts a new line.
+class TStaticText : public QLabel {
+  Q_OBJECT
+  Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
+
+ public:
+  explicit TStaticText(QWidget* parent = nullptr);
+
+  // The text as set, carriage returns included.
+  QString Caption() const { return caption_; }
+  void SetCaption(const QString& caption);
+
+ private:
+  QString caption_;
+};
+
+// A picture box: the image stretched to fill the box exactly, or (proportional) scaled to
+// fit it with its aspect ratio kept, from the top-left corner. Drawn opaque.
+class TImage : public QWidget {
+  Q_OBJECT
+  Q_PROPERTY(bool stretch READ Stretch WRITE setStretch)
+  Q_PROPERTY(bool proportional READ Proportional WRITE setProportional)
+
+ public:
+  explicit TImage(QWidget* parent = nullptr);
+
+  const QImage& Picture() const { return picture_; }
+  void SetPicture(const QImage& picture);
+  bool Stretch() const { return stretch_; }
+  void setStretch(bool stretch);
+  bool Proportional() const { return proportional_; }
+  void setProportional(bool proportional);
+  // The rectangle the picture covers inside the box.
+  QRect PictureRect() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage picture_;
+  bool stretch_ = false;
+  bool proportional_ = false;
+};
+
+// The face inside the window's scroll area on which the controls stand at fixed positions.
+// It asks for the area that its visible controls cover, so the scroll bars appear when the
+// window is smaller, and sizes every plain label to its text, as the labels do not move
+// their right edge on their own.
+class TCanvas : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TCanvas(QWidget* parent = nullptr);
+
+  // The area from (0, 0) to the far corner of the visible controls.
+  QSize CoveredSize() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Update();
+};
+
+// The captions of one menu level with an access letter ('&') inserted in each that has
+// none: in item order, the first character whose upper-case form is a digit or one of A to
+// Z and not yet taken on that level. Letters already marked count as taken.
+//   {"Fisiere", "Prelucrare date", "Ajutor"}                        -> F, P, A
+//   {"Incarcã date din fisier", "Salveazã...", "Introducere date"}  -> I, S, N
+std::vector<QString> WithAccessLetters(const std::vector<QString>& captions);
+// Applies the rule to the menu bar's titles and to each of its menus' items.
+void AssignAccessLetters(QMenuBar* menuBar);

@@ -1,0 +1,121 @@
+#include "platform/qt/dialogs.h"
+
+#include <QAbstractButton>
+#include <QCloseEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <utility>
+
+#include "platform/qt/application.h"
+
+namespace {
+
+TBoxHook& BoxHook() {
+  static TBoxHook hook;
+  return hook;
+}
+
+// A message box that tells a close by its frame (close box, Alt+F4) from a click on the
+// cancel button: both end the box, but only the first one is mrCancel.
+class TMessageBox : public QMessageBox {
+ public:
+  bool closedByFrame = false;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    closedByFrame = true;
+    QMessageBox::closeEvent(event);
+  }
+};
+
+std::string ApplicationTitle() { return Application ? Application->Title : std::string(); }
+
+std::string CaptionOf(TMsgDlgType type) {
+  switch (type) {
+    case mtWarning:
+      return "Warning";
+    case mtError:
+      return "Error";
+    case mtInformation:
+      return "Information";
+    case mtConfirmation:
+      return "Confirm";
+    case mtCustom:
+      break;
+  }
+  return ApplicationTitle();
+}
+
+QMessageBox::Icon IconOf(const TBoxRequest& request) {
+  if (request.kind == TBoxKind::Error) return QMessageBox::Critical;
+  switch (request.type) {
+    case mtWarning:
+      return QMessageBox::Warning;
+    case mtError:
+      return QMessageBox::Critical;
+    case mtInformation:
+      return QMessageBox::Information;
+    case mtConfirmation:
+      return QMessageBox::Question;
+    case mtCustom:
+      break;
+  }
+  return QMessageBox::NoIcon;
+}
+
+TModalResult ShowRealBox(const TBoxRequest& request) {
+  TMessageBox box;
+  box.setWindowTitle(QString::fromStdString(request.caption));
+  box.setText(QString::fromStdString(request.text));
+  box.setTextFormat(Qt::PlainText);
+  box.setIcon(IconOf(request));
+  box.setWindowModality(Qt::ApplicationModal);
+  // Button texts in the order the box shows them; the first is the default button.
+  std::vector<std::pair<QPushButton*, TModalResult>> buttons;
+  if (request.buttons & mbYes) {
+    buttons.emplace_back(box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole), mrYes);
+  }
+  if (request.buttons & mbNo) {
+    buttons.emplace_back(box.addButton(QStringLiteral("&No"), QMessageBox::NoRole), mrNo);
+  }
+  if ((request.buttons & mbOK) || buttons.empty()) {
+    buttons.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
+  }
+  box.setDefaultButton(buttons.front().first);
+  // Esc: "No" where there is one, otherwise the only button.
+  QPushButton* cancel = buttons.back().first;
+  for (const auto& [button, result] : buttons) {
+    if (result == mrNo) cancel = button;
+  }
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.closedByFrame) return mrCancel;
+  for (const auto& [button, result] : buttons) {
+    if (box.clickedButton() == button) return result;
+  }
+  return mrCancel;
+}
+
+TModalResult Show(const TBoxRequest& request) {
+  if (BoxHook()) return BoxHook()(request);
+  return ShowRealBox(request);
+}
+
+}  // namespace
+
+void SetBoxHook(TBoxHook hook) { BoxHook() = std::move(hook); }
+
+void ShowMessage(const std::string& text) {
+  Show({TBoxKind::Message, ApplicationTitle(), text, mtCustom, mbOK});
+}
+
+TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
+  return Show({TBoxKind::Dialog, CaptionOf(type), text, type, buttons});
+}
+
+void ShowException(const std::string& message) {
+  std::string text = message;
+  // "Floating point overflow" -> "Floating point overflow."; "EROARE!" and "x." stay.
+  if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
+  Show({TBoxKind::Error, ApplicationTitle(), text, mtCustom, mbOK});
+}
