@@ -120,7 +120,10 @@ EInOutError InOutErrorFromErrno(int err, const std::string& path) {
     if (err == ENOENT) {
       struct stat st;
       const std::string folder = FolderOf(path);
-      if (::stat(folder.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR)) code = 3;
+      if (::stat(folder.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode)
+                                            : (errno == ENOENT || errno == ENOTDIR)) {
+        code = 3;
+      }
     }
     return EInOutError(code, InOutErrorMessage(code));
   }

@@ -1,0 +1,778 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/determinant.h"
+#include "files/datafile.h"
+#include "numtext/numtext.h"
+#include "platform/exceptions.h"
+#include "platform/text_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// What an operation ended in, as one comparable text: "ok" or the error's class and message.
+std::string Outcome(const std::function<void()>& operation) {
+  try {
+    operation();
+    return "ok";
+  } catch (const EDataFileError& e) {
+    return "EDataFileError: " + e.Message();
+  } catch (const EConvertError& e) {
+    return "EConvertError: " + e.Message();
+  } catch (const EOverflow& e) {
+    return "EOverflow: " + e.Message();
+  } catch (const EInOutError& e) {
+    return "EInOutError " + std::to_string(e.ErrorCode) + ": " + e.Message();
+  } catch (const std::exception& e) {
+    return std::string("other: ") + e.what();
+  }
+}
+
+// Shows control bytes in a failure report.
+std::string Visible(const std::string& bytes) {
+  std::string out;
+  for (unsigned char c : bytes) {
+    if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c < 32 || c >= 127) {
+      static const char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+TMatrix Filled(double value) {
+  TMatrix m;
+  m.fill(value);
+  return m;
+}
+
+// Each test works in a fresh folder of its own and leaves the globals as it found them.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedSeparator_ = DecimalSeparator;
+    savedOrder_ = Order;
+    savedMatrix_ = Matrix;
+    DecimalSeparator = '.';
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/files_test-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    dir_ = pattern;
+  }
+
+  void TearDown() override {
+    SetWriteCallForTesting(nullptr);
+    for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
+    for (const std::string& path : immutable_) SetFileFlags(path, 0);
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+    DecimalSeparator = savedSeparator_;
+    Order = savedOrder_;
+    Matrix = savedMatrix_;
+  }
+
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+  void Put(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    ASSERT_TRUE(out.good()) << path;
+  }
+
+  static std::string Get(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+
+  // The names in a folder, to show that nothing was left behind.
+  static std::set<std::string> Names(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  }
+
+  // Mounts a file system for the test; false (with the reason in why) where that is not
+  // permitted, as in a container without the right to mount.
+  bool Mount(const char* source, const std::string& target, const char* type, unsigned long flags,
+             const char* options, std::string& why) {
+    if (::mount(source, target.c_str(), type, flags, options) != 0) {
+      why = std::string("mount: ") + std::strerror(errno);
+      return false;
+    }
+    mounts_.push_back(target);
+    return true;
+  }
+
+  static bool SetFileFlags(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+  }
+
+  std::string dir_;
+  std::vector<std::string> mounts_;
+  std::vector<std::string> immutable_;
+  char savedSeparator_ = '.';
+  int savedOrder_ = 0;
+  TMatrix savedMatrix_{};
+};
+
+// ---- Lines
+
+// The same bytes read from memory and from a file on disk give the same lines; the file
+// reads in pieces, so the long cases put line ends across the piece boundaries.
+TEST_F(FilesTest, LinesEndAtLfDropEveryCrAndReadEmptyPastTheEnd) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;  // then two more reads give ""
+  };
+  const std::string longA(65535, 'a');
+  const std::string longB(140000, 'b');
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},
+      {"\r\n\n", {"", ""}},
+      {"1\r2\n", {"12"}},
+      {"a\r\r\nb\r", {"a", "b"}},
+      {"2\r1 2\r3 4", {"21 23 4"}},
+      // Ctrl-Z: only the very last byte of the file is an end mark.
+      {"x\x1a", {"x"}},
+      {"x\n\x1a", {"x", ""}},
+      {"\x1a\x1a", {"\x1a"}},
+      {"x\x1ay", {"x\x1ay"}},
+      {"x\x1a\n", {"x\x1a"}},
+      {"x\x1a\r", {"x\x1a"}},
+      {"x\x1a\r\x1a", {"x\x1a"}},
+      // 65535 + CR at the end of the first piece, its LF at the start of the next.
+      {longA + "\r\n" + longB + "\r\nz", {longA, longB, "z"}},
+      {longA + "\r" + "c\r\n", {longA + "c"}},
+  };
+  for (const Case& c : cases) {
+    Put(Path("lines.txt"), c.bytes);
+    TTextReader fromFile(Path("lines.txt"));
+    TTextReader fromBytes = TTextReader::FromBytes(c.bytes);
+    for (TTextReader* reader : {&fromFile, &fromBytes}) {
+      std::vector<std::string> got;
+      for (std::size_t i = 0; i < c.lines.size() + 2; ++i) got.push_back(reader->ReadLn());
+      std::vector<std::string> expected = c.lines;
+      expected.insert(expected.end(), {"", ""});
+      ASSERT_EQ(got.size(), expected.size());
+      for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i], expected[i])
+            << "line " << i + 1 << " of \"" << Visible(c.bytes.substr(0, 40)) << "\" (size "
+            << c.bytes.size() << ")" << (reader == &fromFile ? " file" : " memory");
+      }
+    }
+  }
+}
+
+TEST_F(FilesTest, ReaderCanBeClosedAndThenReadsEmpty) {
+  Put(Path("a.txt"), "1\r\n2\r\n");
+  TTextReader file(Path("a.txt"));
+  EXPECT_EQ(file.ReadLn(), "1");
+  file.Close();
+  EXPECT_EQ(file.ReadLn(), "");
+  EXPECT_NO_THROW(file.Close());
+}
+
+// ---- I/O error codes and messages
+
+TEST(InOutErrors, CodesSelectTheirMessagesAndOtherCodesShowTheNumber) {
+  const std::vector<std::pair<int, std::string>> fixed = {
+      {2, "File not found"},          {3, "Invalid filename"},          {4, "Too many open files"},
+      {5, "File access denied"},      {100, "Read beyond end of file"}, {101, "Disk full"},
+      {106, "Invalid numeric input"},
+  };
+  for (const auto& [code, message] : fixed) EXPECT_EQ(InOutErrorMessage(code), message);
+  for (int code : {0, 1, 6, 32, 99, 102, 112, 123, 206, 1117, 2147483647}) {
+    EXPECT_EQ(InOutErrorMessage(code), "I/O error " + IntToStr(code));
+  }
+  EXPECT_EQ(InOutErrorMessage(112), "I/O error 112");
+}
+
+TEST_F(FilesTest, ErrnoValuesMapToTheUsersCodes) {
+  Put(Path("plain"), "x");
+  struct Case {
+    int err;
+    std::string path;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {ENOENT, Path("missing.txt"), "EInOutError 2: File not found"},
+      {ENOENT, Path("nofolder/missing.txt"), "EInOutError 3: Invalid filename"},
+      {ENOENT, Path("plain/missing.txt"), "EInOutError 3: Invalid filename"},
+      {ENOTDIR, Path("plain/x"), "EInOutError 3: Invalid filename"},
+      {EMFILE, Path("a"), "EInOutError 4: Too many open files"},
+      {ENFILE, Path("a"), "EInOutError 4: Too many open files"},
+      {EACCES, Path("a"), "EInOutError 5: File access denied"},
+      {EPERM, Path("a"), "EInOutError 5: File access denied"},
+      {EISDIR, Path("a"), "EInOutError 5: File access denied"},
+      {EROFS, Path("a"), "EInOutError 5: File access denied"},
+      {ENOSPC, Path("a"), "EInOutError 112: I/O error 112"},
+      {EDQUOT, Path("a"), "EInOutError 112: I/O error 112"},
+      {ENAMETOOLONG, Path("a"), "EInOutError 206: I/O error 206"},
+      // errno numbers are not the codes: EIO is 5 but no question of rights.
+      {EIO, Path("a"), "EInOutError 5: I/O error 5"},
+      {EFBIG, Path("a"), "EInOutError 27: I/O error 27"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome([&] { throw InOutErrorFromErrno(c.err, c.path); }), c.outcome)
+        << std::strerror(c.err) << " on " << c.path;
+  }
+}
+
+// ---- Writing
+
+TEST_F(FilesTest, DataAndResultFilesAreWrittenByteForByte) {
+  TMatrix example = Filled(0);
+  const double rows[3][3] = {{1, 2, 3}, {4, 5, 6.5}, {-7, 0.1, 1e20}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) At(example, r, c) = rows[r][c];
+  }
+  TMatrix one = Filled(8);
+  At(one, 0, 0) = 5;
+  TMatrix third = Filled(0);
+  At(third, 0, 0) = 1.0 / 3;
+  At(third, 0, 1) = -0.0;
+  At(third, 1, 0) = 1.5e-10;
+  At(third, 1, 1) = -2;
+  struct Case {
+    char separator;
+    int order;
+    TMatrix matrix;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {'.', 3, example, "3\r\n1 2 3\r\n4 5 6.5\r\n-7 0.1 1E20\r\n"},
+      {',', 3, example, "3\r\n1 2 3\r\n4 5 6,5\r\n-7 0,1 1E20\r\n"},
+      {'.', 1, one, "1\r\n5\r\n"},
+      {'.', 2, third, "2\r\n0.333333333333333 0\r\n1.5E-10 -2\r\n"},
+      {',', 2, third, "2\r\n0,333333333333333 0\r\n1,5E-10 -2\r\n"},
+      {'.', 0, example, "0\r\n"},
+  };
+  for (const Case& c : cases) {
+    DecimalSeparator = c.separator;
+    WriteDataFile(Path("data.txt"), c.order, c.matrix);
+    EXPECT_EQ(Get(Path("data.txt")), c.bytes) << c.separator << " order " << c.order;
+  }
+  EXPECT_EQ(cases[0].bytes.size(), 32u);
+
+  // The form without arguments writes the globals.
+  DecimalSeparator = '.';
+  Order = 3;
+  Matrix = example;
+  WriteDataFile(Path("globals.txt"));
+  EXPECT_EQ(Get(Path("globals.txt")), cases[0].bytes);
+
+  const std::vector<std::pair<std::string, std::string>> results = {
+      {"-3", "-3\r\n"},
+      {"0.333333333333333", "0.333333333333333\r\n"},
+      {"0,333333333333333", "0,333333333333333\r\n"},
+      {"EROARE!", "EROARE!\r\n"},
+      {"", "\r\n"},
+  };
+  for (const auto& [text, bytes] : results) {
+    WriteResultFile(Path("result.txt"), text);
+    EXPECT_EQ(Get(Path("result.txt")), bytes);
+  }
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"data.txt", "globals.txt", "result.txt"}));
+}
+
+TEST_F(FilesTest, WrittenFilesReadBackAndWriteAgainIdentically) {
+  TMatrix m = Filled(0);
+  // Normal Doubles of every size; 15 digits of the largest one would read back beyond range.
+  const double values[] = {
+      1.0 / 3, -2.0 / 3, 1e20,    1e-20, 123456789012345.0, -7.25, 0.1, 2.2250738585072014e-308,
+      1e308,   -1e100,   4.9e-300};
+  for (int r = 0; r < MaxOrder; ++r) {
+    for (int c = 0; c < MaxOrder; ++c) At(m, r, c) = values[(r * 3 + c) % 11];
+  }
+  for (char separator : {'.', ','}) {
+    for (int order : {1, 2, 5, 10}) {
+      DecimalSeparator = separator;
+      WriteDataFile(Path("first.txt"), order, m);
+      Order = 0;
+      Matrix = Filled(4);
+      ReadDataFile(Path("first.txt"));
+      EXPECT_EQ(Order, order);
+      for (int r = 0; r < MaxOrder; ++r) {
+        for (int c = 0; c < MaxOrder; ++c) {
+          const double x = At(Matrix, r, c);
+          if (r < order && c < order) {
+            EXPECT_NEAR(x, At(m, r, c), std::fabs(At(m, r, c)) * 1e-14) << r << "," << c;
+          } else {
+            EXPECT_EQ(x, 4) << "outside the block " << r << "," << c;
+          }
+        }
+      }
+      WriteDataFile(Path("second.txt"));
+      EXPECT_EQ(Get(Path("second.txt")), Get(Path("first.txt"))) << separator << " " << order;
+    }
+  }
+}
+
+TEST_F(FilesTest, SavingAgainReplacesTheFileAndLeavesNothingElse) {
+  WriteDataFile(Path("d.txt"), 1, Filled(1));
+  WriteDataFile(Path("d.txt"), 1, Filled(2));
+  EXPECT_EQ(Get(Path("d.txt")), "1\r\n2\r\n");
+  ReadDataFile(Path("d.txt"));
+  WriteDataFile(Path("d.txt"), 1, Filled(3));
+  EXPECT_EQ(Get(Path("d.txt")), "1\r\n3\r\n");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"d.txt"});
+
+  // A relative name lands in the current folder.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_);
+  WriteResultFile("r.txt", "7");
+  fs::current_path(cwd);
+  EXPECT_EQ(Get(Path("r.txt")), "7\r\n");
+}
+
+TEST_F(FilesTest, ANewFileFollowsTheUmaskAndAReplacedFileKeepsItsRights) {
+  for (mode_t mask : {mode_t{022}, mode_t{077}, mode_t{0}}) {
+    const mode_t old = ::umask(mask);
+    const std::string path = Path("new" + std::to_string(mask) + ".txt");
+    WriteResultFile(path, "1");
+    ::umask(old);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << "umask " << mask;
+  }
+  Put(Path("kept.txt"), "old");
+  ASSERT_EQ(::chmod(Path("kept.txt").c_str(), 0640), 0);
+  WriteResultFile(Path("kept.txt"), "new");
+  struct stat st;
+  ASSERT_EQ(::stat(Path("kept.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(Get(Path("kept.txt")), "new\r\n");
+}
+
+TEST_F(FilesTest, ALinkedTargetIsReplacedThroughTheLink) {
+  fs::create_directory(Path("real"));
+  Put(Path("real/d.txt"), "old");
+  fs::create_symlink(Path("real/d.txt"), Path("link.txt"));
+  WriteResultFile(Path("link.txt"), "5");
+  EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
+  EXPECT_EQ(Get(Path("real/d.txt")), "5\r\n");
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"link.txt", "real"}));
+  EXPECT_EQ(Names(Path("real")), std::set<std::string>{"d.txt"});
+}
+
+// Every refused write leaves the folder exactly as it was.
+TEST_F(FilesTest, WritesThatCannotBeginAreRefusedAndTouchNothing) {
+  fs::create_directory(Path("folder"));
+  Put(Path("folder/inside.txt"), "keep");
+  Put(Path("plain"), "x");
+  Put(Path("readonly.txt"), "old bytes");
+  ASSERT_EQ(::chmod(Path("readonly.txt").c_str(), 0444), 0);
+  struct Case {
+    std::string path;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      // A read-only file is refused for root too: the mode bits are checked.
+      {Path("readonly.txt"), "EInOutError 5: File access denied"},
+      {Path("folder"), "EInOutError 5: File access denied"},
+      {Path("folder") + "/", "EInOutError 5: File access denied"},
+      {Path("nofolder/d.txt"), "EInOutError 3: Invalid filename"},
+      {Path("plain/d.txt"), "EInOutError 3: Invalid filename"},
+      {Path(std::string(300, 'n')), "EInOutError 206: I/O error 206"},
+      {Path("deep/" + std::string(5000, 'd')), "EInOutError 206: I/O error 206"},
+      {Path(std::string("a\0b", 3)), "EInOutError 3: Invalid filename"},
+  };
+  const std::set<std::string> before = Names(dir_);
+  for (const Case& c : cases) {
+    EXPECT_EQ(Outcome([&] { WriteDataFile(c.path, 1, Filled(1)); }), c.outcome)
+        << Visible(c.path.substr(dir_.size()));
+    EXPECT_EQ(Outcome([&] { WriteResultFile(c.path, "1"); }), c.outcome)
+        << Visible(c.path.substr(dir_.size()));
+    EXPECT_EQ(Names(dir_), before);
+  }
+  EXPECT_EQ(Get(Path("readonly.txt")), "old bytes");
+  EXPECT_EQ(Names(Path("folder")), std::set<std::string>{"inside.txt"});
+}
+
+TEST_F(FilesTest, AnImmutableTargetIsRefused) {
+  Put(Path("fixed.txt"), "old");
+  if (!SetFileFlags(Path("fixed.txt"), FS_IMMUTABLE_FL)) {
+    GTEST_SKIP() << "cannot set the immutable flag here (" << std::strerror(errno)
+                 << "): needs root and a file system with the flag, such as ext4";
+  }
+  immutable_.push_back(Path("fixed.txt"));
+  EXPECT_EQ(Outcome([&] { WriteResultFile(Path("fixed.txt"), "new"); }),
+            "EInOutError 5: File access denied");
+  EXPECT_EQ(Get(Path("fixed.txt")), "old");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"fixed.txt"});
+}
+
+TEST_F(FilesTest, AReadOnlyFolderRefusesNewAndReplacedFiles) {
+  fs::create_directory(Path("src"));
+  fs::create_directory(Path("ro"));
+  Put(Path("src/old.txt"), "old");
+  std::string why;
+  if (geteuid() != 0) {
+    // Without root the folder's rights refuse the write.
+    ASSERT_EQ(::chmod(Path("src").c_str(), 0555), 0);
+    EXPECT_EQ(Outcome([&] { WriteResultFile(Path("src/new.txt"), "1"); }),
+              "EInOutError 5: File access denied");
+    EXPECT_EQ(Outcome([&] { WriteResultFile(Path("src/old.txt"), "1"); }),
+              "EInOutError 5: File access denied");
+    ::chmod(Path("src").c_str(), 0755);
+    EXPECT_EQ(Get(Path("src/old.txt")), "old");
+    EXPECT_EQ(Names(Path("src")), std::set<std::string>{"old.txt"});
+    return;
+  }
+  // Root writes into any folder whatever its rights; a read-only mount refuses even root.
+  if (!Mount(Path("src").c_str(), Path("ro"), nullptr, MS_BIND, nullptr, why) ||
+      !Mount(nullptr, Path("ro"), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr, why)) {
+    GTEST_SKIP() << "running as root and cannot make a read-only bind mount (" << why << ")";
+  }
+  EXPECT_EQ(Outcome([&] { WriteResultFile(Path("ro/new.txt"), "1"); }),
+            "EInOutError 5: File access denied");
+  EXPECT_EQ(Outcome([&] { WriteDataFile(Path("ro/old.txt"), 1, Filled(1)); }),
+            "EInOutError 5: File access denied");
+  EXPECT_EQ(Get(Path("src/old.txt")), "old");
+  EXPECT_EQ(Names(Path("src")), std::set<std::string>{"old.txt"});
+}
+
+// A write call that writes its first `allowed` bytes for real and then fails with `failErr`.
+std::size_t allowed = 0;
+int failErr = 0;
+int writeCalls = 0;
+ssize_t FailingWrite(int fd, const void* data, std::size_t size) {
+  ++writeCalls;
+  if (allowed == 0) {
+    if (failErr == 0) return 0;
+    errno = failErr;
+    return -1;
+  }
+  const std::size_t n = std::min(size, allowed);
+  allowed -= n;
+  return ::write(fd, data, n);
+}
+// Takes one byte at a time, as a system may under pressure.
+ssize_t OneByteWrite(int fd, const void* data, std::size_t size) {
+  ++writeCalls;
+  return ::write(fd, data, size > 0 ? 1 : 0);
+}
+
+TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
+  const std::string old = "2\r\n1 2\r\n3 4\r\n";
+  struct Case {
+    std::size_t allowed;
+    int err;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {0, ENOSPC, "EInOutError 112: I/O error 112"},  {5, ENOSPC, "EInOutError 112: I/O error 112"},
+      {20, EDQUOT, "EInOutError 112: I/O error 112"}, {7, EIO, "EInOutError 5: I/O error 5"},
+      {3, 0, "EInOutError 112: I/O error 112"},  // a write that takes nothing: no room
+  };
+  TMatrix m = Filled(0);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) At(m, r, c) = r * 10 + c + 0.5;
+  }
+  for (const Case& c : cases) {
+    Put(Path("d.txt"), old);
+    allowed = c.allowed;
+    failErr = c.err;
+    writeCalls = 0;
+    SetWriteCallForTesting(FailingWrite);
+    EXPECT_EQ(Outcome([&] { WriteDataFile(Path("d.txt"), 3, m); }), c.outcome) << c.allowed;
+    SetWriteCallForTesting(nullptr);
+    EXPECT_GE(writeCalls, c.allowed > 0 ? 2 : 1) << "the failure came part-way";
+    EXPECT_EQ(Get(Path("d.txt")), old);
+    EXPECT_EQ(Names(dir_), std::set<std::string>{"d.txt"});
+  }
+  // Short writes are carried on until everything is written.
+  writeCalls = 0;
+  SetWriteCallForTesting(OneByteWrite);
+  WriteDataFile(Path("d.txt"), 3, m);
+  SetWriteCallForTesting(nullptr);
+  const std::string bytes = "3\r\n0.5 1.5 2.5\r\n10.5 11.5 12.5\r\n20.5 21.5 22.5\r\n";
+  EXPECT_EQ(Get(Path("d.txt")), bytes);
+  EXPECT_EQ(writeCalls, static_cast<int>(bytes.size()));
+}
+
+// The same on a real full disk: a small file system that the test mounts.
+TEST_F(FilesTest, AFullDiskLeavesTheOldFileAsItWas) {
+  const std::string small = Path("small");
+  fs::create_directory(small);
+  std::string why;
+  if (!Mount("tmpfs", small, "tmpfs", 0, "size=64k", why)) {
+    GTEST_SKIP() << "cannot mount a small file system to fill (" << why
+                 << "); the write seam test covers the failure";
+  }
+  const std::string target = small + "/d.txt";
+  Put(target, "1\r\n5\r\n");
+  // Fill every block that is left.
+  {
+    const int fd = ::open((small + "/filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+  EXPECT_EQ(Outcome([&] { WriteDataFile(target, 2, Filled(1)); }),
+            "EInOutError 112: I/O error 112");
+  EXPECT_EQ(Get(target), "1\r\n5\r\n");
+  EXPECT_EQ(Names(small), (std::set<std::string>{"d.txt", "filler"}));
+
+  // With room for part of it: a result text larger than the disk gets part-way and fails.
+  ASSERT_EQ(::truncate((small + "/filler").c_str(), 0), 0);
+  EXPECT_EQ(Outcome([&] { WriteResultFile(target, std::string(200000, '7')); }),
+            "EInOutError 112: I/O error 112");
+  EXPECT_EQ(Get(target), "1\r\n5\r\n");
+  EXPECT_EQ(Names(small), (std::set<std::string>{"d.txt", "filler"}));
+  // The failed write gave its room back.
+  WriteDataFile(target, 2, Filled(1));
+  EXPECT_EQ(Get(target), "2\r\n1 1\r\n1 1\r\n");
+}
+
+// ---- Reading
+
+struct ReadCase {
+  const char* name;
+  std::string bytes;
+  char separator;
+  int order;
+  std::vector<double> block;  // the leading order x order block, row by row
+};
+
+TEST_F(FilesTest, HandWrittenFilesRead) {
+  const std::vector<double> ten(100, 1.0);
+  std::string tenRows = "$A\r\n";
+  for (int r = 0; r < 10; ++r) tenRows += "1 1 1 1 1 1 1 1 1 1\r\n";
+  const std::vector<ReadCase> cases = {
+      {"the example",
+       "3\r\n1 2 3\r\n4 5 6.5\r\n-7 0.1 1E20\r\n",
+       '.',
+       3,
+       {1, 2, 3, 4, 5, 6.5, -7, 0.1, 1e20}},
+      {"the example with commas",
+       "3\r\n1 2 3\r\n4 5 6,5\r\n-7 0,1 1E20\r\n",
+       ',',
+       3,
+       {1, 2, 3, 4, 5, 6.5, -7, 0.1, 1e20}},
+      {"LF only", "2\n1 2\n3 4\n", '.', 2, {1, 2, 3, 4}},
+      {"no line end after the last row", "2\r\n1 2\r\n3 4", '.', 2, {1, 2, 3, 4}},
+      {"spaces before the rows", "2\r\n   1 2\r\n 3 4\r\n", '.', 2, {1, 2, 3, 4}},
+      {"several spaces between", "2\r\n1    2\r\n3  4\r\n", '.', 2, {1, 2, 3, 4}},
+      {"one space after the last value", "2\r\n1 2 \r\n3 4 \r\n", '.', 2, {1, 2, 3, 4}},
+      {"plus signs", "2\r\n+1 +2.5\r\n3 +4E+1\r\n", '.', 2, {1, 2.5, 3, 40}},
+      {"lines after the last row", "2\r\n1 2\r\n3 4\r\nnotes\r\n\r\n  \r\n", '.', 2, {1, 2, 3, 4}},
+      {"space before the order",
+       " 3\r\n1 0 0\r\n0 1 0\r\n0 0 1\r\n",
+       '.',
+       3,
+       {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+      {"order in hexadecimal", tenRows, '.', 10, ten},
+      {"order with sign and zeros", "+002\r\n1 2\r\n3 4\r\n", '.', 2, {1, 2, 3, 4}},
+      {"extra values are dropped", "2\r\n1 2 3\r\n4 5 6\r\n", '.', 2, {1, 2, 4, 5}},
+      {"a lone CR joins", "2\r\n1\r2 3\r\n4 5\r\n", '.', 2, {12, 3, 4, 5}},
+      {"Ctrl-Z after the last line end", "1\r\n5\r\n\x1a", '.', 1, {5}},
+      {"Ctrl-Z ending the last row", "1\r\n5\x1a", '.', 1, {5}},
+      {"order one", "1\r\n-0.5\r\n", '.', 1, {-0.5}},
+      {"underflow is zero", "1\r\n1e-400\r\n", '.', 1, {0}},
+  };
+  for (const ReadCase& c : cases) {
+    DecimalSeparator = c.separator;
+    Order = 3;
+    Matrix = Filled(7);
+    Put(Path("in.txt"), c.bytes);
+    ASSERT_EQ(Outcome([&] { ReadDataFile(Path("in.txt")); }), "ok") << c.name;
+    EXPECT_EQ(Order, c.order) << c.name;
+    // The block comes from the file; everything outside it keeps the earlier 7s.
+    for (int r = 0; r < MaxOrder; ++r) {
+      for (int col = 0; col < MaxOrder; ++col) {
+        const bool inside = r < c.order && col < c.order;
+        EXPECT_EQ(At(Matrix, r, col), inside ? c.block[r * c.order + col] : 7.0)
+            << c.name << " at " << r << "," << col;
+      }
+    }
+  }
+}
+
+TEST_F(FilesTest, BadFilesAreRefusedAndChangeNothing) {
+  struct Case {
+    std::string bytes;
+    char separator;
+    std::string outcome;
+  };
+  const std::string badOrder =
+      "EDataFileError: Ordinul determinantului din fisier trebuie sa fie intre 1 si 10!";
+  const std::string emptyValue = "EConvertError: '' is not a valid floating point value";
+  std::string elevenRows = "11\r\n";
+  for (int r = 0; r < 11; ++r) elevenRows += "1 1 1 1 1 1 1 1 1 1 1\r\n";
+  std::string shortTenth = "10\r\n";
+  for (int r = 0; r < 9; ++r) shortTenth += "1 1 1 1 1 1 1 1 1 1\r\n";
+  shortTenth += "1 1 1 1 1 1 1 1 1\r\n";
+  const std::vector<Case> cases = {
+      {"", '.', "EConvertError: '' is not a valid integer value"},
+      {"\r\n1\r\n", '.', "EConvertError: '' is not a valid integer value"},
+      {"3 \r\n1 2 3\r\n", '.', "EConvertError: '3 ' is not a valid integer value"},
+      {"3.0\r\n", '.', "EConvertError: '3.0' is not a valid integer value"},
+      {"n=3\r\n", '.', "EConvertError: 'n=3' is not a valid integer value"},
+      {"\t3\r\n", '.', "EConvertError: '\t3' is not a valid integer value"},
+      {"\xEF\xBB\xBF"
+       "1\r\n5\r\n",
+       '.',
+       "EConvertError: '\xEF\xBB\xBF"
+       "1' is not a valid integer value"},
+      {"2\r1 2\r3 4", '.', "EConvertError: '21 23 4' is not a valid integer value"},
+      {"\x89PNG\r\n\x1a\n", '.', "EConvertError: '\x89PNG' is not a valid integer value"},
+      // Rows that hold no value where one is due.
+      {"3\r\n1 2 3\r\n4 5 6\r\n", '.', emptyValue},
+      {"2\r\n\r\n1 2\r\n", '.', emptyValue},
+      {"2\r\n   \r\n1 2\r\n", '.', emptyValue},
+      {"2\r\n1 2  \r\n3 4\r\n", '.', emptyValue},
+      {"2\r\n1 2\r\n", '.', emptyValue},
+      // Values that are no numbers here.
+      {"2\r\n2,5 1\r\n1 1\r\n", '.', "EConvertError: '2,5' is not a valid floating point value"},
+      {"2\r\n2.5 1\r\n1 1\r\n", ',', "EConvertError: '2.5' is not a valid floating point value"},
+      {"2\r\n1\t2 3\r\n1 1\r\n", '.', "EConvertError: '1\t2' is not a valid floating point value"},
+      {"2\r\nabc 1\r\n1 1\r\n", '.', "EConvertError: 'abc' is not a valid floating point value"},
+      {"2\r\n1/2 1\r\n1 1\r\n", '.', "EConvertError: '1/2' is not a valid floating point value"},
+      {"2\r\n1 2 abc\r\n4 5\r\n", '.', "EConvertError: 'abc' is not a valid floating point value"},
+      {"1\r\n5\x1a"
+       "6\r\n",
+       '.',
+       "EConvertError: '5\x1a"
+       "6' is not a valid floating point value"},
+      {"2\r\n1e400 1\r\n1 1\r\n", '.', "EOverflow: Floating point overflow"},
+      {"2\r\n1 1 -1e400\r\n1 1\r\n", '.', "EOverflow: Floating point overflow"},
+      // Orders with no room or no matrix, refused before any row.
+      {"0\r\n", '.', badOrder},
+      {"-1\r\n1\r\n", '.', badOrder},
+      {"-2147483648\r\n", '.', badOrder},
+      {"2147483647\r\n", '.', badOrder},
+      {"$B\r\n", '.', badOrder},
+      {elevenRows, '.', badOrder},
+      {"11\r\nabc\r\n", '.', badOrder},
+      // A row of numbers, but too few of them.
+      {"3\r\n1 2 3\r\n4 5\r\n7 8 9\r\n", '.',
+       "EDataFileError: Linia 3 din fisier are mai putin de 3 elemente!"},
+      {"2\r\n1 \r\n3 4\r\n", '.',
+       "EDataFileError: Linia 2 din fisier are mai putin de 2 elemente!"},
+      {shortTenth, '.', "EDataFileError: Linia 11 din fisier are mai putin de 10 elemente!"},
+  };
+  for (const Case& c : cases) {
+    DecimalSeparator = c.separator;
+    Order = 2;
+    Matrix = Filled(9);
+    Put(Path("bad.txt"), c.bytes);
+    EXPECT_EQ(Outcome([&] { ReadDataFile(Path("bad.txt")); }), c.outcome)
+        << Visible(c.bytes.substr(0, 60));
+    EXPECT_EQ(Order, 2) << Visible(c.bytes.substr(0, 60));
+    EXPECT_EQ(Matrix, Filled(9)) << Visible(c.bytes.substr(0, 60));
+  }
+}
+
+TEST_F(FilesTest, FilesThatCannotBeOpenedOrReadAreIoErrors) {
+  fs::create_directory(Path("folder"));
+  Put(Path("plain"), "1\r\n5\r\n");
+  struct Case {
+    std::string path;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {Path("removed.txt"), "EInOutError 2: File not found"},
+      {Path("nofolder/d.txt"), "EInOutError 3: Invalid filename"},
+      {Path("plain/d.txt"), "EInOutError 3: Invalid filename"},
+      // A folder opens and its first read is refused.
+      {Path("folder"), "EInOutError 5: File access denied"},
+      {Path(std::string(300, 'n')), "EInOutError 206: I/O error 206"},
+      {Path("deep/" + std::string(5000, 'd')), "EInOutError 206: I/O error 206"},
+      {Path(std::string("plain\0.txt", 10)), "EInOutError 3: Invalid filename"},
+  };
+  for (const Case& c : cases) {
+    Order = 2;
+    Matrix = Filled(9);
+    EXPECT_EQ(Outcome([&] { ReadDataFile(c.path); }), c.outcome)
+        << Visible(c.path.substr(dir_.size()));
+    EXPECT_EQ(Order, 2);
+    EXPECT_EQ(Matrix, Filled(9));
+  }
+}
+
+TEST_F(FilesTest, AnUnreadableFileIsAccessDenied) {
+  Put(Path("secret.txt"), "1\r\n5\r\n");
+  ASSERT_EQ(::chmod(Path("secret.txt").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  const auto outcome = [&] { return Outcome([&] { ReadDataFile(Path("secret.txt")); }); };
+  if (geteuid() != 0) {
+    EXPECT_EQ(outcome(), "EInOutError 5: File access denied");
+    return;
+  }
+  // Root reads a file whatever its rights, so the read runs as an ordinary user in a child.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
+    ::_exit(outcome() == "EInOutError 5: File access denied" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "running as root and cannot become another user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "the read as user 65534 was not refused with code 5";
+}
+
+TEST_F(FilesTest, TooManyOpenFiles) {
+  Put(Path("d.txt"), "1\r\n5\r\n");
+  // A low limit for this process, used up with files of its own.
+  struct rlimit saved;
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct rlimit low = saved;
+  low.rlim_cur = 64;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<int> fds;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fds.push_back(fd);
+  const int err = errno;
+  const std::string read = Outcome([&] { ReadDataFile(Path("d.txt")); });
+  const std::string write = Outcome([&] { WriteResultFile(Path("r.txt"), "1"); });
+  for (int fd : fds) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  ASSERT_EQ(err, EMFILE);
+  EXPECT_EQ(read, "EInOutError 4: Too many open files");
+  EXPECT_EQ(write, "EInOutError 4: Too many open files");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"d.txt"});
+}
+
+}  // namespace
