@@ -1,0 +1,33 @@
+// Feeds arbitrary bytes to StrToInt with either separator. An integer that reads is
+// written by IntToStr and must read back as itself; a rejected text is quoted exactly.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "numtext/numtext.h"
+#include "platform/exceptions.h"
+
+namespace {
+
+void Check(bool ok) {
+  if (!ok) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  for (const char sep : {'.', ','}) {
+    DecimalSeparator = sep;
+    try {
+      const std::int32_t value = StrToInt(text);
+      const std::string written = IntToStr(value);
+      Check(StrToInt(written) == value);
+      Check(IntToStr(static_cast<std::int64_t>(value)) == written);
+    } catch (const EConvertError& e) {
+      Check(e.Message() == "'" + std::string(text.c_str()) + "' is not a valid integer value");
+    }
+  }
+  DecimalSeparator = '.';
+  return 0;
+}
