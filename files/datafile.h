@@ -4,8 +4,8 @@
 // separated by single spaces, each line ended by CR LF:
 //   "3" CR LF "1 2 3" CR LF "4 5 6.5" CR LF "-7 0.1 1E20" CR LF      (32 bytes)
 // Files written by hand may use LF alone, drop the last line end, put spaces before a row or
-// several between values, and add values or lines beyond the order; those are ignored after
-// they are checked to be numbers.
+// several between values, and add lines after the last row, which are never read. Values
+// beyond the order on a row must still be numbers; they are then dropped.
 #pragma once
 
 #include <string>
