@@ -121,7 +121,7 @@ EInOutError InOutErrorFromErrno(int err, const std::string& path) {
       struct stat st;
       const std::string folder = FolderOf(path);
       if (::stat(folder.c_str(), &st) == 0 ? !S_ISDIR(st.st_mode)
-                                            : (errno == ENOENT || errno == ENOTDIR)) {
+                                           : (errno == ENOENT || errno == ENOTDIR)) {
         code = 3;
       }
     }
@@ -134,8 +134,10 @@ EInOutError InOutErrorFromErrno(int err, const std::string& path) {
 
 TTextReader::TTextReader(const std::string& path) : path_(path) {
   CheckPathText(path);
+  // Without O_NONBLOCK a named pipe picked in the file list would wait for a writer forever;
+  // for files and folders the flag changes nothing.
   do {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   } while (fd_ < 0 && errno == EINTR);
   if (fd_ < 0) throw InOutErrorFromErrno(errno, path);
 }

@@ -731,6 +731,12 @@ TEST_F(FilesTest, FilesThatCannotBeOpenedOrReadAreIoErrors) {
   }
 }
 
+TEST_F(FilesTest, ANamedPipeReadsAsAnEmptyFileInsteadOfWaiting) {
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
+  EXPECT_EQ(Outcome([&] { ReadDataFile(Path("pipe")); }),
+            "EConvertError: '' is not a valid integer value");
+}
+
 TEST_F(FilesTest, AnUnreadableFileIsAccessDenied) {
   Put(Path("secret.txt"), "1\r\n5\r\n");
   ASSERT_EQ(::chmod(Path("secret.txt").c_str(), 0), 0);
