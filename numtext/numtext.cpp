@@ -1,11 +1,12 @@
 #include "numtext/numtext.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <vector>
 
+#include "numtext/decimal_exponent.h"
 #include "platform/exceptions.h"
 
 char DecimalSeparator = '.';
@@ -126,8 +127,7 @@ double DoubleAtLeast(const BigUnsigned& n) {
   if (length <= 53) return static_cast<double>(n.Bits(0, 53));
   std::uint64_t significand = n.Bits(length - 53, 53);
   if (n.AnyBitBelow(length - 53)) ++significand;  // 2^53 is still exact
-  const double r = std::ldexp(static_cast<double>(significand), length - 53);
-  return r;
+  return std::ldexp(static_cast<double>(significand), length - 53);
 }
 
 // The smallest Double >= 1/p (p > 1), subnormals included.
@@ -258,17 +258,22 @@ std::int32_t HexToInt(const char* text, const char* digits) {
 
 }  // namespace
 
+int DecimalExponent(double x) {
+  const Tables& t = GetTables();
+  // E - 1 is the largest n with 10^n <= x. floor(ilogb(x) * log10 2) is n or n - 1.
+  int n = (std::ilogb(x) * 78913) >> 18;
+  while (n < kMaxDecimalExponent && x >= t.atLeast[n + 1 - kMinDecimalExponent]) ++n;
+  while (n > kMinDecimalExponent && x < t.atLeast[n - kMinDecimalExponent]) --n;
+  return n + 1;
+}
+
 std::string FloatToStr(double x) {
   if (x == 0) return "0";  // -0 too
   const Tables& t = GetTables();
   FloatingPointQuiet quiet;
   const double ax = std::fabs(x);
 
-  // E - 1 is the largest n with 10^n <= |x|. floor(ilogb * log10 2) is n or n - 1.
-  int n = (std::ilogb(ax) * 78913) >> 18;
-  while (n < kMaxDecimalExponent && ax >= t.atLeast[n + 1 - kMinDecimalExponent]) ++n;
-  while (n > kMinDecimalExponent && ax < t.atLeast[n - kMinDecimalExponent]) --n;
-  int e = n + 1;
+  int e = DecimalExponent(ax);
 
   // 18 digits: |x| * 10^(18 - E) rounded to an integer, ties to even. The extended
   // product lies within a hundredth of [10^17, 10^18], so D has 18 digits or is 10^18.

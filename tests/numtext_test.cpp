@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "numtext/decimal_exponent.h"
 #include "platform/double.h"
 #include "platform/exceptions.h"
 
@@ -354,19 +355,33 @@ TEST_P(NumberText, FloatToStrWritesFifteenSignificantDigitsInThreeLayouts) {
   }
 }
 
-TEST_P(NumberText, FloatToStrFindsTheDecimalExponentExactlyAtPowersOfTen) {
-  // Doubles on both sides of 10^n, for every n of the Double range: a digit count taken
-  // from a logarithm goes wrong right here.
+// The Doubles within three units of the last place of 10^n, for every n of the Double
+// range: a digit count taken from a logarithm goes wrong right here.
+std::vector<double> DoublesNearPowersOfTen() {
+  std::vector<double> xs;
   for (int n = -322; n <= 308; ++n) {
-    const double near = std::pow(10.0, n);
-    double below = near, above = near;
-    for (int i = 0; i < 3; ++i) {
-      below = std::nextafter(below, 0.0);
-      above = std::nextafter(above, INFINITY);
+    double x = std::pow(10.0, n);
+    for (int i = 0; i < 3; ++i) x = std::nextafter(x, 0.0);
+    for (int i = 0; i < 7 && std::isfinite(x); ++i, x = std::nextafter(x, INFINITY)) {
+      xs.push_back(x);
     }
-    for (double x = below; x <= above && std::isfinite(x); x = std::nextafter(x, INFINITY)) {
-      ASSERT_EQ(ParseDigits(FloatToStr(x), Sep()), ModelDigits(x)) << n << " " << x;
-    }
+  }
+  return xs;
+}
+
+TEST(DecimalExponent, IsExactAtPowersOfTen) {
+  for (double x : DoublesNearPowersOfTen()) {
+    const int e = DecimalExponent(x);
+    ASSERT_TRUE(CompareWithPow10(x, e - 1) >= 0 && CompareWithPow10(x, e) < 0) << x << " " << e;
+  }
+  EXPECT_EQ(DecimalExponent(1e22), 23);  // 10^22 is a Double
+  EXPECT_EQ(DecimalExponent(std::numeric_limits<double>::denorm_min()), -323);
+  EXPECT_EQ(DecimalExponent(std::numeric_limits<double>::max()), 309);
+}
+
+TEST_P(NumberText, FloatToStrFindsTheDecimalExponentExactlyAtPowersOfTen) {
+  for (double x : DoublesNearPowersOfTen()) {
+    ASSERT_EQ(ParseDigits(FloatToStr(x), Sep()), ModelDigits(x)) << x;
   }
 }
 
