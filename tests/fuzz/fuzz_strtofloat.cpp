@@ -46,6 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(false);  // every written text reads
     }
     if (std::fabs(x) < std::numeric_limits<double>::min()) continue;  // 0 and subnormals
+    // "2.2250738585072E-308", from the smallest normal Double, reads below the normal range.
+    if (std::fabs(again) < std::numeric_limits<double>::min()) continue;
     double y;
     try {
       y = ToDouble(again);
