@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFile>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +18,7 @@
 #include "platform/qt/application.h"
 #include "platform/qt/controls.h"
 #include "platform/qt/dialogs.h"
+#include "platform/qt/jpeg.h"
 #include "platform/qt/shell_views.h"
 #include "platform/tick_count.h"
 #include "ui_Unit1.h"
@@ -52,6 +55,14 @@ std::string Position(int i, int j) { return "(" + IntToStr(i) + "," + IntToStr(j
 // The index of the item whose text the order box shows, or -1 for text that is no item.
 int SelectedPosition(const QComboBox* box) {
   return box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+// Decodes a built-in picture no larger than the box needs on this screen's pixels.
+void LoadPicture(TImage* image, const QString& resource) {
+  QFile file(resource);
+  if (!file.open(QIODevice::ReadOnly)) throw Exception("Cannot open " + resource.toStdString());
+  const QSizeF shown = QSizeF(image->size()) * qApp->devicePixelRatio();
+  image->SetPicture(DecodeJpeg(file.readAll(), shown.toSize()));
 }
 
 void SetSaveCommandsEnabled(bool enabled) {
@@ -139,6 +150,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   ShellTreeView1->SetShellListView(ShellListView1);
   ShellListView1->SetShellTreeView(ShellTreeView1);
   AssignAccessLetters(MainMenu1);
+  RunGuarded([this] {
+    LoadPicture(Image2, QStringLiteral(":/background.jpg"));
+    LoadPicture(Image1, QStringLiteral(":/formula.jpg"));
+  });
   resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
 
   Bind(this, Incarcdatedinfisier1, &QAction::triggered, &TForm1::Incarcdatedinfisier1Click);

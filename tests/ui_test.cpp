@@ -1,0 +1,685 @@
+// The main window, driven as a user drives it: the start state, the manual-entry screen, the
+// Calculate command and the boxes they show. Boxes are answered by a hook that records them,
+// except in the one test that answers a real box.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/determinant.h"
+#include "numtext/numtext.h"
+#include "platform/qt/application.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialogs.h"
+#include "ui/Unit1.h"
+
+namespace {
+
+// Every control that HideAll hides: all but the title label.
+const std::vector<std::string> kWorkingControls = {
+    "Image2",       "Label2",      "Label3",         "Label4",         "Label5",
+    "Label6",       "Label7",      "Image1",         "ShellTreeView1", "ShellListView1",
+    "StringGrid1",  "Button5",     "Button7",        "ComboBox1",      "LabeledEdit1",
+    "LabeledEdit2", "Button8",     "ShellTreeView2", "LabeledEdit3",   "LabeledEdit4",
+    "Button1",      "StaticText1", "StaticText2"};
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+class Window : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "ui_test";
+    static char* argv[] = {name, nullptr};
+    Application->Initialize(argc, argv);
+  }
+
+  void SetUp() override {
+    Order = 0;
+    Matrix = TMatrix{};
+    GridTop = 0;
+    SaveMode = 0;
+    LastComputation = TComputation{};
+    DecimalSeparator = '.';
+    SetBoxHook([this](const TBoxRequest& request) {
+      boxes.push_back(request);
+      return mrOk;
+    });
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  }
+
+  void TearDown() override {
+    form.reset();
+    SetBoxHook({});
+  }
+
+  QWidget* Control(const std::string& name) const {
+    auto* control = form->findChild<QWidget*>(QString::fromStdString(name));
+    EXPECT_NE(control, nullptr) << name;
+    return control;
+  }
+
+  // Exactly these working controls are visible; the title label always is.
+  void ExpectShown(const std::set<std::string>& shown) const {
+    EXPECT_TRUE(form->Label1->isVisible());
+    for (const std::string& name : kWorkingControls) {
+      EXPECT_EQ(Control(name)->isVisible(), shown.count(name) == 1) << name;
+    }
+  }
+
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const TBoxRequest& box : boxes) texts.push_back(box.text);
+    return texts;
+  }
+
+  // A pick from the order box's list.
+  void PickOrder(int n) {
+    form->ComboBox1->setCurrentIndex(n - 1);
+    emit form->ComboBox1->activated(n - 1);
+  }
+
+  void TypeOrder(const QString& keys) {
+    form->ComboBox1->setFocus();
+    QTest::keyClicks(form->ComboBox1->lineEdit(), keys);
+  }
+
+  void Fill(const std::vector<std::vector<QString>>& rows) {
+    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
+      for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
+        form->StringGrid1->SetCells(c, r, rows[r][c]);
+      }
+    }
+  }
+
+  void EnterOrder(int n) {
+    form->Introduceredate1->trigger();
+    PickOrder(n);
+  }
+
+  std::unique_ptr<TForm1> form;
+  std::vector<TBoxRequest> boxes;
+};
+
+// ---- Start-up
+
+TEST_F(Window, StartsWithOnlyTheBackgroundTheTitleAndTheMenu) {
+  ExpectShown({"Image2"});
+  EXPECT_EQ(form->windowTitle(), QStringLiteral("Calculul Determinantilor"));
+  EXPECT_EQ(form->Image2->geometry(), QRect(0, 0, 752, 440));
+  EXPECT_FALSE(form->Image2->Picture().isNull());
+  EXPECT_EQ(form->Label1->pos(), QPoint(520, 0));
+  EXPECT_EQ(form->Label1->text(), QStringLiteral("Calculul determinantilor"));
+  EXPECT_EQ(form->findChild<QScrollArea*>()->size(), QSize(752, 440));
+  EXPECT_EQ(form->ComboBox1->currentText(), QString());
+  EXPECT_EQ(form->ComboBox1->count(), 10);
+  EXPECT_EQ(form->ComboBox1->itemText(9), QStringLiteral("10"));
+  EXPECT_EQ(form->StringGrid1->ColCount(), 10);
+  EXPECT_EQ(form->StringGrid1->RowCount(), 10);
+  EXPECT_FALSE(form->Button8->isEnabled());
+  EXPECT_FALSE(form->Button1->isEnabled());
+  EXPECT_TRUE(form->LabeledEdit3->isReadOnly());
+  EXPECT_TRUE(form->LabeledEdit4->isReadOnly());
+  EXPECT_EQ(Order, 0);
+  EXPECT_EQ(GridTop, 0);
+  EXPECT_TRUE(boxes.empty());
+
+  struct Item {
+    QAction* action;
+    bool enabled;
+  };
+  for (const Item& item : std::vector<Item>{{form->Incarcdatedinfisier1, true},
+                                            {form->Salveazdateinfiier1, false},
+                                            {form->Introduceredate1, true},
+                                            {form->Iesire1, true},
+                                            {form->Calculeaz1, false},
+                                            {form->Salveazrezultatul1, false},
+                                            {form->Descriereametodei1, true},
+                                            {form->Utilizareaaplicatiei1, true}}) {
+    EXPECT_EQ(item.action->isEnabled(), item.enabled) << Utf8(item.action->objectName());
+  }
+}
+
+TEST_F(Window, ControlsHaveTheirFormsFontsAndCaptions) {
+  struct Case {
+    QWidget* control;
+    int pixelSize;
+    bool bold;
+  };
+  const std::vector<Case> cases = {
+      {form.get(), 11, false},
+      {form->Label1, 19, true},
+      {form->Label5, 16, false},
+      {form->StaticText2, 16, false},
+      {form->LabeledEdit1->EditLabel(), 13, false},
+      {form->LabeledEdit3->EditLabel(), 16, false},
+      {form->LabeledEdit4->EditLabel(), 13, false},
+      {form->Button7, 11, false},
+  };
+  for (const Case& c : cases) {
+    const QFontInfo info(c.control->font());
+    EXPECT_EQ(info.pixelSize(), c.pixelSize) << Utf8(c.control->objectName());
+    EXPECT_EQ(info.bold(), c.bold) << Utf8(c.control->objectName());
+  }
+  EXPECT_EQ(form->StaticText2->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  EXPECT_EQ(form->LabeledEdit2->Caption(), QStringLiteral("Numele fisierului (fara extensie):"));
+  EXPECT_EQ(form->LabeledEdit4->Caption(), QStringLiteral("Durata executiei [milisecunde]:"));
+  EXPECT_EQ(form->Label7->text(), QStringLiteral("Valoarea determinantului este "));
+}
+
+// Labels size themselves to their text; in a font with other metrics than the layout was
+// drawn for, "Ordinul determinantului n=" runs under the order box.
+TEST_F(Window, LabelsComeOutAtTheWidthsTheLayoutWasDrawnFor) {
+  struct Case {
+    QLabel* label;
+    int width;
+  };
+  for (const Case& c : std::vector<Case>{
+           {form->Label1, 221}, {form->Label5, 185}, {form->Label6, 275}, {form->Label4, 229}}) {
+    c.label->show();
+    QApplication::processEvents();
+    EXPECT_NEAR(c.label->width(), c.width, 4) << Utf8(c.label->text());
+  }
+}
+
+TEST_F(Window, EveryControlHasAnAccessibleName) {
+  for (QObject* child : form->findChild<TCanvas*>()->children()) {
+    auto* control = qobject_cast<QWidget*>(child);
+    // A static text is named by the text it shows, empty until a help page fills it.
+    if (!control || qobject_cast<TStaticText*>(control)) continue;
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_FALSE(accessible->text(QAccessible::Name).isEmpty()) << Utf8(control->objectName());
+  }
+}
+
+TEST_F(Window, MenuAccessLettersFollowTheFirstFreeLetterRule) {
+  const std::vector<std::vector<QString>> expected = {
+      {"&Fisiere", "&Incarcã date din fisier", "&Salveazã date in fisier", "I&ntroducere date",
+       "I&esire"},
+      {"&Prelucrare date", "&Calculeazã", "&Salveazã rezultatul"},
+      {"&Ajutor", "&Descrierea metodei", "&Utilizarea aplicatiei"},
+  };
+  const QList<QAction*> menus = form->MainMenu1->actions();
+  ASSERT_EQ(menus.size(), 3);
+  for (int m = 0; m < 3; ++m) {
+    std::vector<QString> shown = {menus[m]->text()};
+    for (QAction* item : menus[m]->menu()->actions()) shown.push_back(item->text());
+    EXPECT_EQ(shown, expected[m]);
+  }
+}
+
+TEST(AccessLetters, SkipTakenAndNonLetterCharactersAndKeepMarkedOnes) {
+  struct Case {
+    std::vector<QString> captions;
+    std::vector<QString> expected;
+  };
+  const std::vector<Case> cases = {
+      {{"Abc", "abd", "a"}, {"&Abc", "a&bd", "a"}},  // nothing free is left for "a"
+      {{"ã1", "ãã"}, {"ã&1", "ãã"}},                 // only digits and A to Z serve
+      {{"Open", "&Other"}, {"O&pen", "&Other"}},     // a marked letter is taken first
+      {{"R&&D", "Run"}, {"&R&&D", "R&un"}},          // "&&" is a literal ampersand
+  };
+  for (const Case& c : cases) EXPECT_EQ(WithAccessLetters(c.captions), c.expected);
+}
+
+TEST(Title, IsTheFileNameCutAtItsFirstFullStopAndLowerCasedAfterItsFirstCharacter) {
+  struct Case {
+    std::string fileName, title;
+  };
+  const std::vector<Case> cases = {
+      {"MYAPP.V2.EXE", "Myapp"},
+      {"/opt/x.y/bin/MYAPP.V2.EXE", "Myapp"},
+      {"/usr/bin/Determinanti", "Determinanti"},
+      {"/home/u/dETERMINANTI", "determinanti"},
+      {"/home/u/.hidden", ""},
+      {"/home/u/Ăx", "Ăx"},
+      {std::string(300, 'A'), "A" + std::string(254, 'a')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TitleFromFileName(c.fileName), c.title) << c.fileName;
+}
+
+TEST_F(Window, ApplicationTitleComesFromTheRunningExecutable) {
+  // The first character keeps its case.
+  EXPECT_EQ(Application->Title, "ui_test");
+  ShowMessage("x");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "ui_test");
+  EXPECT_EQ(boxes[0].kind, TBoxKind::Message);
+}
+
+TEST_F(Window, ErrorBoxAddsAFullStopAfterACharacterAboveIt) {
+  struct Case {
+    std::string message, shown;
+  };
+  const std::vector<Case> cases = {
+      {"Floating point overflow", "Floating point overflow."},
+      {"Code 9", "Code 9."},
+      {"Why?", "Why?."},
+      {"Path:", "Path:."},
+      {"Done.", "Done."},
+      {"EROARE!", "EROARE!"},
+      {"(x)", "(x)"},
+      {"blank ", "blank "},
+      {"", ""},
+  };
+  for (const Case& c : cases) ShowException(c.message);
+  ASSERT_EQ(boxes.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_EQ(boxes[i].text, cases[i].shown);
+    EXPECT_EQ(boxes[i].kind, TBoxKind::Error);
+    EXPECT_EQ(boxes[i].caption, Application->Title);
+  }
+}
+
+TEST_F(Window, AnExceptionInAHandlerEndsInTheErrorBoxAndTheProgramGoesOn) {
+  RunGuarded([] { throw EConvertError("'x' is not a valid integer value"); });
+  RunGuarded([] { throw std::runtime_error("out of order"); });
+  EXPECT_EQ(BoxTexts(),
+            (std::vector<std::string>{"'x' is not a valid integer value.", "out of order."}));
+}
+
+// The real box, answered the way a user answers it.
+TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
+  SetBoxHook({});
+  struct Case {
+    const char* action;
+    TModalResult result;
+  };
+  for (const Case& c :
+       std::vector<Case>{{"enter", mrYes}, {"no", mrNo}, {"esc", mrNo}, {"close", mrCancel}}) {
+    QString title, text;
+    QStringList buttons;
+    QString defaultButton;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle();
+      text = box->text();
+      for (QAbstractButton* button : box->buttons()) buttons.append(button->text());
+      defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
+      const std::string action = c.action;
+      if (action == "enter") QTest::keyClick(box, Qt::Key_Return);
+      if (action == "esc") QTest::keyClick(box, Qt::Key_Escape);
+      if (action == "no") {
+        for (QAbstractButton* button : box->buttons()) {
+          if (button->text() == QStringLiteral("&No")) button->click();
+        }
+      }
+      if (action == "close") box->close();
+    });
+    EXPECT_EQ(MessageDlg("Parasiti aplicatia?", mtConfirmation, mbYes | mbNo), c.result)
+        << c.action;
+    EXPECT_EQ(title, QStringLiteral("Confirm"));
+    EXPECT_EQ(text, QStringLiteral("Parasiti aplicatia?"));
+    buttons.sort();
+    EXPECT_EQ(buttons, (QStringList{"&No", "&Yes"}));
+    EXPECT_EQ(defaultButton, QStringLiteral("&Yes"));
+  }
+}
+
+TEST_F(Window, ScrollBarsAppearWhenTheWindowIsSmallerThanItsVisibleControls) {
+  auto* scroll = form->findChild<QScrollArea*>();
+  form->resize(400, 300);
+  QApplication::processEvents();
+  EXPECT_TRUE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_TRUE(scroll->verticalScrollBar()->isVisible());
+  form->resize(1000, 700);
+  QApplication::processEvents();
+  EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+  EXPECT_EQ(form->Image2->geometry(), QRect(0, 0, 752, 440));
+}
+
+// ---- Manual entry
+
+TEST_F(Window, IntroducereDateShowsOnlyTheOrderBoxAndItsLabel) {
+  form->Introduceredate1->trigger();
+  QApplication::processEvents();
+  ExpectShown({"Label5", "ComboBox1"});
+  EXPECT_EQ(form->Label5->pos(), QPoint(10, 4));
+  EXPECT_EQ(form->ComboBox1->pos(), QPoint(196, 4));
+  EXPECT_EQ(form->ComboBox1->currentText(), QString());
+  EXPECT_FALSE(form->Calculeaz1->isEnabled());
+  EXPECT_FALSE(form->Salveazdateinfiier1->isEnabled());
+  EXPECT_FALSE(form->Salveazrezultatul1->isEnabled());
+  EXPECT_TRUE(form->StringGrid1->isEnabled());
+  EXPECT_EQ(GridTop, 0);
+}
+
+TEST_F(Window, PickingAnOrderShowsAnEmptyGridOfThatSizeWithTheButtonBesideIt) {
+  struct Case {
+    int n, gridWidth, gridHeight, buttonLeft;
+  };
+  for (const Case& c : std::vector<Case>{
+           {1, 38, 22, 76}, {3, 106, 58, 144}, {5, 174, 94, 212}, {10, 344, 184, 382}}) {
+    form->Introduceredate1->trigger();
+    form->StringGrid1->SetCells(0, 0, QStringLiteral("typed before"));
+    PickOrder(c.n);
+    ExpectShown({"Label5", "ComboBox1", "Label6", "StringGrid1", "Button7"});
+    EXPECT_EQ(Order, c.n);
+    EXPECT_EQ(GridTop, 52);
+    EXPECT_EQ(form->ComboBox1->currentText(), QString::number(c.n));
+    EXPECT_EQ(form->Label6->pos(), QPoint(8, 30));
+    EXPECT_EQ(form->StringGrid1->geometry(), QRect(8, 52, c.gridWidth, c.gridHeight));
+    EXPECT_EQ(form->StringGrid1->ColCount(), c.n);
+    EXPECT_EQ(form->StringGrid1->RowCount(), c.n);
+    EXPECT_EQ(form->Button7->pos(), QPoint(c.buttonLeft, 52));
+    EXPECT_TRUE(form->Calculeaz1->isEnabled());
+    EXPECT_FALSE(form->Salveazdateinfiier1->isEnabled());
+    EXPECT_EQ(form->StringGrid1->Cells(0, 0), QString()) << c.n;
+    // Every cell of the order fits without a scroll bar.
+    const QRect lastCell =
+        form->StringGrid1->visualRect(form->StringGrid1->model()->index(c.n - 1, c.n - 1));
+    EXPECT_LE(lastCell.right(), form->StringGrid1->viewport()->width()) << c.n;
+    EXPECT_LE(lastCell.bottom(), form->StringGrid1->viewport()->height()) << c.n;
+  }
+}
+
+TEST_F(Window, PickingAnotherOrderEmptiesTheCellsItShows) {
+  EnterOrder(5);
+  Fill({{"1", "2", "3", "4", "5"}, {"6", "7", "8", "9", "10"}, {"", "", "", "", "x"}});
+  PickOrder(3);
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(form->StringGrid1->Cells(c, r), QString());
+  }
+  form->StringGrid1->SetCells(2, 2, QStringLiteral("9"));
+  PickOrder(5);
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 5; ++c) EXPECT_EQ(form->StringGrid1->Cells(c, r), QString());
+  }
+}
+
+TEST_F(Window, TypingAnItemsTextPicksItAndAddsNoItem) {
+  form->Introduceredate1->trigger();
+  TypeOrder(QStringLiteral("7"));
+  EXPECT_EQ(Order, 7);
+  EXPECT_EQ(form->StringGrid1->ColCount(), 7);
+  EXPECT_TRUE(form->StringGrid1->isVisible());
+  form->StringGrid1->SetCells(0, 0, QStringLiteral("1"));
+  QTest::keyClick(form->ComboBox1->lineEdit(), Qt::Key_Return);
+  EXPECT_EQ(form->ComboBox1->count(), 10);
+  EXPECT_EQ(Order, 7);
+  // Typed on to "10" through "1".
+  form->ComboBox1->lineEdit()->clear();
+  TypeOrder(QStringLiteral("10"));
+  EXPECT_EQ(Order, 10);
+  EXPECT_EQ(form->StringGrid1->geometry(), QRect(8, 52, 344, 184));
+}
+
+TEST_F(Window, TextThatNamesNoOrderLeavesNothingToComputeUntilAnOrderIsPicked) {
+  EnterOrder(2);
+  Fill({{"1", "2"}, {"3", "4"}});
+  form->Button7->click();
+  ASSERT_TRUE(form->LabeledEdit3->isVisible());
+  for (const QString& typed : {QStringLiteral("0"), QStringLiteral("11")}) {
+    form->ComboBox1->lineEdit()->clear();
+    TypeOrder(typed);
+    EXPECT_EQ(Order, 0) << Utf8(typed);
+    ExpectShown({"Label5", "ComboBox1"});
+    EXPECT_FALSE(form->Calculeaz1->isEnabled());
+    // The save commands keep the last computation.
+    EXPECT_TRUE(form->Salveazrezultatul1->isEnabled());
+  }
+  PickOrder(2);
+  EXPECT_TRUE(form->Calculeaz1->isEnabled());
+  EXPECT_TRUE(form->StringGrid1->isVisible());
+}
+
+TEST_F(Window, SettingTheOrderBoxsTextFromTheProgramRunsNoChangeHandler) {
+  EnterOrder(3);
+  form->ComboBox1->setEditText(QStringLiteral("5"));
+  form->ComboBox1->setEditText(QString());
+  EXPECT_EQ(Order, 3);
+  EXPECT_TRUE(form->StringGrid1->isVisible());
+}
+
+TEST_F(Window, ReopeningIntroducereDateAfterAComputationHidesEverythingButTheOrderBox) {
+  EnterOrder(1);
+  Fill({{"4"}});
+  form->Calculeaz1->trigger();
+  ASSERT_TRUE(form->Salveazdateinfiier1->isEnabled());
+  form->Introduceredate1->trigger();
+  ExpectShown({"Label5", "ComboBox1"});
+  EXPECT_EQ(form->ComboBox1->currentText(), QString());
+  EXPECT_FALSE(form->Calculeaz1->isEnabled());
+  EXPECT_FALSE(form->Salveazdateinfiier1->isEnabled());
+  EXPECT_FALSE(form->Salveazrezultatul1->isEnabled());
+}
+
+TEST_F(Window, PickingAnOrderAfterASuccessHidesTheResultsAndKeepsTheSaveCommands) {
+  EnterOrder(2);
+  Fill({{"1", "2"}, {"3", "4"}});
+  form->Button7->click();
+  PickOrder(2);
+  ExpectShown({"Label5", "ComboBox1", "Label6", "StringGrid1", "Button7"});
+  EXPECT_EQ(form->StringGrid1->Cells(1, 1), QString());
+  EXPECT_TRUE(form->Salveazdateinfiier1->isEnabled());
+  EXPECT_TRUE(form->Salveazrezultatul1->isEnabled());
+  EXPECT_EQ(At(Matrix, 1, 1), 4.0);  // the entries reach Matrix only through Calculate
+}
+
+TEST_F(Window, HideAllHidesEveryWorkingControlAndKeepsEnabledStates) {
+  for (const std::string& name : kWorkingControls) Control(name)->show();
+  form->Calculeaz1->setEnabled(true);
+  form->Salveazrezultatul1->setEnabled(true);
+  form->Button5->setEnabled(false);
+  form->Button8->setEnabled(true);
+  for (int run = 0; run < 2; ++run) {
+    HideAll();
+    ExpectShown({});
+    EXPECT_FALSE(form->Calculeaz1->isEnabled());
+    EXPECT_TRUE(form->Salveazrezultatul1->isEnabled());
+    EXPECT_FALSE(form->Salveazdateinfiier1->isEnabled());
+    EXPECT_FALSE(form->Button5->isEnabled());
+    EXPECT_TRUE(form->Button8->isEnabled());
+    EXPECT_FALSE(form->Button1->isEnabled());
+    EXPECT_FALSE(form->LabeledEdit3->EditLabel()->isVisible());
+  }
+}
+
+// ---- Calculate
+
+TEST_F(Window, EveryEmptyCellOfAnOrder10GridGetsItsOwnBoxRowByRow) {
+  EnterOrder(10);
+  form->Calculeaz1->trigger();
+  std::vector<std::string> expected;
+  for (int i = 1; i <= 10; ++i) {
+    for (int j = 1; j <= 10; ++j) {
+      expected.push_back("Nu ati introdus elementul din pozitia (" + std::to_string(i) + "," +
+                         std::to_string(j) + ")!");
+    }
+  }
+  EXPECT_EQ(BoxTexts(), expected);
+  for (const TBoxRequest& box : boxes) {
+    EXPECT_EQ(box.kind, TBoxKind::Message);
+    EXPECT_EQ(box.caption, Application->Title);
+  }
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("EROARE!"));
+  EXPECT_EQ(form->LabeledEdit3->pos(), QPoint(382, 110));
+  EXPECT_TRUE(form->LabeledEdit3->isVisible());
+  EXPECT_FALSE(form->LabeledEdit4->isVisible());
+  EXPECT_FALSE(form->Salveazdateinfiier1->isEnabled());
+  EXPECT_FALSE(form->Salveazrezultatul1->isEnabled());
+}
+
+TEST_F(Window, BadCellsAreNamedInScanOrderAndTheGoodOnesStillReachTheMatrix) {
+  struct Case {
+    std::vector<std::vector<QString>> rows;
+    std::vector<std::string> messages;
+  };
+  const std::vector<Case> cases = {
+      {{{"7", "a"}, {"", "2"}},
+       {"Elementul din pozitia (1,2) nu este un numar real!",
+        "Nu ati introdus elementul din pozitia (2,1)!"}},
+      // Blanks are text, not an empty cell.
+      {{{"7", "  "}, {"1", "2"}}, {"Elementul din pozitia (1,2) nu este un numar real!"}},
+      {{{"7", "1"}, {"1", "2,5"}}, {"Elementul din pozitia (2,2) nu este un numar real!"}},
+  };
+  for (const Case& c : cases) {
+    boxes.clear();
+    Matrix = TMatrix{};
+    EnterOrder(2);
+    Fill(c.rows);
+    form->Button7->click();
+    EXPECT_EQ(BoxTexts(), c.messages);
+    EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("EROARE!"));
+    EXPECT_EQ(At(Matrix, 0, 0), 7.0);
+  }
+}
+
+TEST_F(Window, AnEntryBeyondTheDoubleRangeStopsTheScanWithTheOverflowBox) {
+  EnterOrder(2);
+  Fill({{"1e309", "1"}, {"1", ""}});
+  form->Calculeaz1->trigger();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, TBoxKind::Error);
+  EXPECT_EQ(boxes[0].text, "Floating point overflow.");
+  EXPECT_FALSE(form->LabeledEdit3->isVisible());
+  EXPECT_EQ(form->LabeledEdit3->text(), QString());
+  EXPECT_FALSE(form->Salveazrezultatul1->isEnabled());
+  // The program runs on: the next Calculate works.
+  form->StringGrid1->SetCells(0, 0, QStringLiteral("2"));
+  form->StringGrid1->SetCells(1, 1, QStringLiteral("3"));
+  form->Calculeaz1->trigger();
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("5"));
+}
+
+TEST_F(Window, BothTriggersComputeTheExactValueAndShowItsDuration) {
+  struct Trigger {
+    const char* name;
+    std::function<void(TForm1&)> run;
+  };
+  for (const Trigger& trigger :
+       std::vector<Trigger>{{"menu", [](TForm1& f) { f.Calculeaz1->trigger(); }},
+                            {"button", [](TForm1& f) { f.Button7->click(); }}}) {
+    EnterOrder(2);
+    // 10^8 + 1, 10^8 / 10^8, 10^8 - 1: -1 only with extended products.
+    Fill({{"100000001", "100000000"}, {"100000000", "99999999"}});
+    trigger.run(*form);
+    EXPECT_TRUE(boxes.empty()) << trigger.name;
+    EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-1")) << trigger.name;
+    EXPECT_EQ(form->LabeledEdit3->pos(), QPoint(110, 110));
+    EXPECT_EQ(form->LabeledEdit4->pos(), QPoint(110, 160));
+    ExpectShown({"Label5", "ComboBox1", "Label6", "StringGrid1", "Button7", "LabeledEdit3",
+                 "LabeledEdit4"});
+    bool digits = !form->LabeledEdit4->text().isEmpty();
+    for (QChar ch : form->LabeledEdit4->text()) digits = digits && ch.isDigit();
+    EXPECT_TRUE(digits) << Utf8(form->LabeledEdit4->text());
+    EXPECT_TRUE(form->Salveazdateinfiier1->isEnabled());
+    EXPECT_TRUE(form->Salveazrezultatul1->isEnabled());
+    EXPECT_EQ(At(Matrix, 0, 0), 100000001.0);
+    EXPECT_EQ(LastComputation.order, 2);
+    EXPECT_EQ(LastComputation.value, QStringLiteral("-1"));
+    EXPECT_EQ(LastComputation.cells,
+              (std::vector<QString>{"100000001", "100000000", "100000000", "99999999"}));
+    // Each box carries its caption 3 px above it.
+    const QLabel* caption = form->LabeledEdit3->EditLabel();
+    EXPECT_TRUE(caption->isVisible());
+    EXPECT_EQ(caption->x(), 110);
+    EXPECT_EQ(caption->geometry().bottom() + 1 + TLabeledEdit::kLabelSpacing, 110);
+  }
+}
+
+TEST_F(Window, AFailureAfterASuccessKeepsTheEarlierDuration) {
+  EnterOrder(1);
+  Fill({{"2.5"}});
+  form->Button7->click();
+  const QString duration = form->LabeledEdit4->text();
+  ASSERT_EQ(form->LabeledEdit3->text(), QStringLiteral("2.5"));
+  form->StringGrid1->SetCells(0, 0, QString());
+  form->Button7->click();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Nu ati introdus elementul din pozitia (1,1)!"});
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("EROARE!"));
+  EXPECT_TRUE(form->LabeledEdit4->isVisible());
+  EXPECT_EQ(form->LabeledEdit4->text(), duration);
+  EXPECT_EQ(form->LabeledEdit4->pos(), QPoint(76, 160));
+  EXPECT_FALSE(form->Salveazdateinfiier1->isEnabled());
+  EXPECT_FALSE(form->Salveazrezultatul1->isEnabled());
+  EXPECT_EQ(LastComputation.value, QStringLiteral("2.5"));
+}
+
+TEST_F(Window, NumbersFollowTheUsersDecimalSeparator) {
+  DecimalSeparator = ',';
+  EnterOrder(2);
+  Fill({{"0,5", "1"}, {"1", "0,25"}});
+  form->Calculeaz1->trigger();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-0,875"));
+}
+
+TEST_F(Window, ACellBeingTypedIntoCountsWhenCalculateIsChosenFromTheMenu) {
+  EnterOrder(1);
+  form->StringGrid1->setFocus();
+  form->StringGrid1->setCurrentCell(0, 0);
+  // The first key opens the cell's editor, which takes the following ones.
+  QTest::keyClick(form->StringGrid1, Qt::Key_4);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+  // The cell editor is open.
+  ASSERT_NE(form->StringGrid1->indexWidget(form->StringGrid1->currentIndex()), nullptr);
+  form->Calculeaz1->trigger();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("42"));
+}
+
+TEST(Duration, IsTheTickDifferenceModulo2To32) {
+  struct Case {
+    std::uint32_t t1, t2;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{{4294967290u, 5u, "11"},
+                                         {100u, 100u, "0"},
+                                         {0u, 3000000000u, "3000000000"},
+                                         {1u, 0u, "4294967295"}}) {
+    EXPECT_EQ(DurationText(c.t1, c.t2), c.text);
+  }
+}
+
+// ---- The grid's clipboard
+
+TEST_F(Window, PasteFillsFromTheCurrentCellClippedToTheGridAndCopyGivesTabbedLines) {
+  EnterOrder(3);
+  form->StringGrid1->SetCells(0, 0, QStringLiteral("kept"));
+  form->StringGrid1->setFocus();
+  form->StringGrid1->setCurrentCell(1, 1);
+  QApplication::clipboard()->setText(QStringLiteral("1\t\t3\t4\r\n5\t6\t7\t8\r\n9\t10\r\n"));
+  QTest::keyClick(form->StringGrid1, Qt::Key_V, Qt::ControlModifier);
+  const std::vector<std::vector<QString>> expected = {
+      {"kept", "", ""}, {"", "1", ""}, {"", "5", "6"}};
+  for (int r = 0; r < 3; ++r) {
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(form->StringGrid1->Cells(c, r), expected[r][c]);
+  }
+  // Text typed with blanks, any number of them.
+  form->StringGrid1->setCurrentCell(0, 0);
+  form->StringGrid1->PasteText(QStringLiteral("  -1   2.5 x\n0"));
+  EXPECT_EQ(form->StringGrid1->Cells(0, 0), QStringLiteral("-1"));
+  EXPECT_EQ(form->StringGrid1->Cells(2, 0), QStringLiteral("x"));
+  EXPECT_EQ(form->StringGrid1->Cells(0, 1), QStringLiteral("0"));
+
+  form->StringGrid1->clearSelection();
+  form->StringGrid1->setRangeSelected(QTableWidgetSelectionRange(0, 1, 2, 2), true);
+  QTest::keyClick(form->StringGrid1, Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("2.5\tx\n1\t\n5\t6"));
+}
+
+}  // namespace
