@@ -1,14 +1,174 @@
-// filled in by the file and help screens
+// The file-selection and loading screen, the two save screens and the routine that loads a
+// data file.
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <string>
+
+#include "files/datafile.h"
+#include "numtext/numtext.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/shell_views.h"
 #include "ui/Unit1.h"
 
-void TForm1::Incarcdatedinfisier1Click(QObject*) {}
-void TForm1::Salveazdateinfiier1Click(QObject*) {}
-void TForm1::Salveazrezultatul1Click(QObject*) {}
-void TForm1::ShellListView1Click(QObject*) {}
-void TForm1::ShellListView1DblClick(QObject*) {}
-void TForm1::Button5Click(QObject*) {}
-void LoadDataFile(const std::string&) {}
-void TForm1::ShellTreeView2DblClick(QObject*) {}
-void TForm1::LabeledEdit2Change(QObject*) {}
-void TForm1::Button8Click(QObject*) {}
-void TForm1::Button1Click(QObject*) {}
+namespace {
+
+const QString kOrderCaption = "Ordinul determinantului este n=";
+const QString kValueCaption = "Valoarea determinantului este ";
+
+// Column and row count n, and the box that holds exactly n x n cells with their lines and
+// border: 34n + 4 by 18n + 4 (order 10: 344 x 184). The grid keeps one cell for n < 1.
+void SizeGrid(TStringGrid* grid, int n) {
+  grid->SetColCount(n);
+  grid->SetRowCount(n);
+  grid->resize((grid->DefaultColWidth() + 2) * n + 4, (grid->DefaultRowHeight() + 2) * n + 4);
+}
+
+// The part that both save screens share: the order, the grid of the last computation,
+// greyed, and the folder tree.
+void ShowSaveScreen() {
+  TForm1& form = *Form1;
+  const int n = LastComputation.order;
+  form.Label4->setText(kOrderCaption + QString::fromStdString(IntToStr(n)));
+  form.Label4->show();
+
+  TStringGrid* grid = form.StringGrid1;
+  SizeGrid(grid, n);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) grid->SetCells(c, r, LastComputation.cells[r * n + c]);
+  }
+  grid->move(8, 232);
+  grid->setEnabled(false);
+  grid->show();
+
+  form.Label2->move(8, 0);
+  form.Label2->setText("Selectati calea:");
+  form.Label2->show();
+  form.ShellTreeView2->move(8, 24);
+  form.ShellTreeView2->show();
+}
+
+// The folder field, "/", the name field and ".txt", as the fields stand: nothing trimmed.
+//   "/home/ana" and "abc.txt" -> "/home/ana/abc.txt.txt"
+std::string SavePath() {
+  return Form1->LabeledEdit1->text().toStdString() + "/" +
+         Form1->LabeledEdit2->text().toStdString() + ".txt";
+}
+
+}  // namespace
+
+void LoadDataFile(const std::string& path) {
+  // Everything below runs only once the whole file has been read.
+  ReadDataFile(path);
+
+  TForm1& form = *Form1;
+  const int n = Order;
+  form.Label3->show();
+  form.Label4->setText(kOrderCaption + QString::fromStdString(IntToStr(n)));
+  form.Label4->show();
+
+  TStringGrid* grid = form.StringGrid1;
+  // A cell still being typed into would write its text back over the loaded entry.
+  grid->CommitEdit();
+  SizeGrid(grid, n);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      grid->SetCells(c, r, QString::fromStdString(FloatToStr(At(Matrix, r, c))));
+    }
+  }
+  // A value and a duration on screen belong to the matrix shown before.
+  form.LabeledEdit3->hide();
+  form.LabeledEdit4->hide();
+  grid->move(8, 232);
+  grid->show();
+
+  GridTop = 232;
+  form.Button7->move((grid->DefaultColWidth() + 2) * n + 42, GridTop);
+  form.Button7->show();
+  form.Calculeaz1->setEnabled(true);
+}
+
+void TForm1::Incarcdatedinfisier1Click(QObject* /*Sender*/) {
+  HideAll();
+  Salveazdateinfiier1->setEnabled(false);
+  Salveazrezultatul1->setEnabled(false);
+  // The save screens grey the grid; here its entries may be edited before computing.
+  StringGrid1->setEnabled(true);
+  Label2->move(8, 0);
+  Label2->setText("Selectati fisierul:");
+  Label2->show();
+  ShellTreeView1->move(8, 24);
+  ShellTreeView1->show();
+  ShellListView1->move(208, 24);
+  ShellListView1->show();
+}
+
+void TForm1::ShellListView1Click(QObject* /*Sender*/) {
+  Button5->show();
+  Button5->setEnabled(ShellListView1->HasSelection());
+}
+
+// The list has already opened a double-clicked folder, leaving nothing selected, so only a
+// file gets this far.
+void TForm1::ShellListView1DblClick(QObject* /*Sender*/) {
+  if (!ShellListView1->HasSelection()) return;
+  const std::string path = ShellListView1->SelectedPath();
+  Button5->show();
+  LoadDataFile(path);
+}
+
+void TForm1::Button5Click(QObject* /*Sender*/) {
+  if (ShellListView1->HasSelection()) {
+    LoadDataFile(ShellListView1->SelectedPath());
+  } else {
+    ShowMessage("Nu ati selectat niciun fisier!");
+  }
+}
+
+// The save screens show the last successful computation, not whatever the grid and Order
+// hold now: after computing, the user may have picked another order or loaded another file
+// before saving.
+void TForm1::Salveazdateinfiier1Click(QObject* /*Sender*/) {
+  SaveMode = 1;
+  HideAll();
+  Label3->show();
+  ShowSaveScreen();
+  Button8->show();
+}
+
+void TForm1::Salveazrezultatul1Click(QObject* /*Sender*/) {
+  SaveMode = 2;
+  HideAll();
+  Label7->setText(kValueCaption + LastComputation.value);
+  Label7->show();
+  ShowSaveScreen();
+  Button1->show();
+}
+
+void TForm1::ShellTreeView2DblClick(QObject* /*Sender*/) {
+  if (!ShellTreeView2->HasSelection()) return;
+  LabeledEdit1->move(216, 64);
+  LabeledEdit1->setText(QString::fromStdString(ShellTreeView2->SelectedPath()));
+  LabeledEdit1->show();
+  LabeledEdit2->move(216, 104);
+  LabeledEdit2->show();
+}
+
+// Only the name field's changes reach here: a folder chosen in the tree leaves the button
+// as it was until the name next changes.
+void TForm1::LabeledEdit2Change(QObject* /*Sender*/) {
+  QPushButton* button = SaveMode == 1 ? Button8 : Button1;
+  button->setEnabled(!LabeledEdit1->text().isEmpty() && !LabeledEdit2->text().isEmpty());
+}
+
+void TForm1::Button8Click(QObject* /*Sender*/) {
+  WriteDataFile(SavePath(), LastComputation.order, LastComputation.matrix);
+  // Emptying the name raises its change, which greys the button.
+  LabeledEdit2->clear();
+}
+
+void TForm1::Button1Click(QObject* /*Sender*/) {
+  WriteResultFile(SavePath(), LastComputation.value.toStdString());
+  LabeledEdit2->clear();
+}
