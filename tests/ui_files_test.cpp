@@ -1,0 +1,803 @@
+// The file-selection, loading, save, help and exit screens, driven through the window's own
+// controls and menu commands over folders and data files that each test writes itself.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/determinant.h"
+#include "numtext/numtext.h"
+#include "platform/qt/application.h"
+#include "platform/qt/controls.h"
+#include "platform/qt/dialogs.h"
+#include "platform/qt/shell_views.h"
+#include "ui/Unit1.h"
+
+// Failure messages show texts, not their UTF-16 units.
+static void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// The application as the program starts it; the first call in the test program counts.
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "ui_test";
+  static char* argv[] = {name, nullptr};
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  Application->Initialize(argc, argv);
+}
+
+// Runs action and waits until model has read the folder at path.
+bool LoadsFolder(QFileSystemModel* model, const QString& path,
+                 const std::function<void()>& action) {
+  QSignalSpy spy(model, &QFileSystemModel::directoryLoaded);
+  action();
+  auto seen = [&] {
+    for (const QList<QVariant>& args : spy) {
+      if (args.at(0).toString() == path) return true;
+    }
+    return false;
+  };
+  while (!seen()) {
+    if (!spy.wait(10000)) return false;
+  }
+  // The model sorts on a zero timer once new rows have arrived.
+  QCoreApplication::processEvents();
+  return true;
+}
+
+std::string ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return "<missing>";
+  return file.readAll().toStdString();
+}
+
+// The text a control shows; for the grid, every cell, row by row.
+QString TextOf(QWidget* control) {
+  if (auto* text = qobject_cast<TStaticText*>(control)) return text->Caption();
+  if (auto* label = qobject_cast<QLabel*>(control)) return label->text();
+  if (auto* edit = qobject_cast<QLineEdit*>(control)) return edit->text();
+  if (auto* button = qobject_cast<QAbstractButton*>(control)) return button->text();
+  if (auto* box = qobject_cast<QComboBox*>(control)) return box->currentText();
+  if (auto* grid = qobject_cast<TStringGrid*>(control)) {
+    QString cells;
+    for (int r = 0; r < grid->RowCount(); ++r) {
+      for (int c = 0; c < grid->ColCount(); ++c) cells += grid->Cells(c, r) + "|";
+    }
+    return cells;
+  }
+  return {};
+}
+
+struct ControlState {
+  bool visible;
+  QRect geometry;
+  bool enabled;
+  QString text;
+};
+
+// Everything a screen command may change: the working controls, the three menu commands
+// that change, and the globals.
+struct WindowState {
+  std::vector<std::pair<std::string, ControlState>> controls;
+  bool calculate, saveData, saveResult;
+  int gridTop, saveMode, order;
+  TMatrix matrix;
+};
+
+// A control that a screen shows, and where.
+struct Shown {
+  QWidget* control;
+  QPoint pos;
+};
+
+class UiFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureApplication();
+    // Closing the window in the exit test must not end the tests' own event loops.
+    QApplication::setQuitOnLastWindowClosed(false);
+    DecimalSeparator = '.';
+    Order = 0;
+    Matrix = {};
+    GridTop = 0;
+    SaveMode = 0;
+    LastComputation = {};
+    SetBoxHook([this](const TBoxRequest& request) {
+      boxes_.push_back(request);
+      if (onBox_) onBox_(request);
+      if (answers_.empty()) return mrOk;
+      const TModalResult answer = answers_.front();
+      answers_.pop_front();
+      return answer;
+    });
+    form_ = std::make_unique<TForm1>();
+    form_->show();
+
+    ASSERT_TRUE(temp_.isValid());
+    data_ = temp_.path() + "/data";
+    out_ = temp_.path() + "/out";
+    ASSERT_TRUE(QDir().mkpath(data_ + "/sub"));
+    ASSERT_TRUE(QDir().mkpath(out_));
+    Write("m1.txt", "1\r\n-2.5\r\n");
+    Write("m2.txt", "2\r\n1 2\r\n3 4\r\n");
+    Write("m3.txt", "3\r\n1 2 3\r\n4 5 6\r\n7 8 10\r\n");
+    std::string ten = "10\r\n";
+    for (int r = 0; r < 10; ++r) {
+      for (int c = 0; c < 10; ++c) ten += IntToStr(r * 10 + c + 1) + (c < 9 ? " " : "\r\n");
+    }
+    Write("m10.txt", ten);
+    Write("zero.txt", "0\r\n");
+    Write("bad.txt", "abc\r\n");
+    Write("badrow.txt", "2\r\n9 9\r\nx 4\r\n");
+  }
+
+  void TearDown() override {
+    form_.reset();
+    SetBoxHook({});
+  }
+
+  void Write(const QString& name, const std::string& bytes) {
+    QFile file(data_ + "/" + name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  }
+
+  TForm1& F() { return *form_; }
+
+  std::vector<std::pair<std::string, QWidget*>> WorkingControls() {
+    TForm1& f = F();
+    return {{"Button5", f.Button5},
+            {"Button7", f.Button7},
+            {"Button8", f.Button8},
+            {"Button1", f.Button1},
+            {"ComboBox1", f.ComboBox1},
+            {"Label2", f.Label2},
+            {"Label3", f.Label3},
+            {"Label4", f.Label4},
+            {"Label5", f.Label5},
+            {"Label6", f.Label6},
+            {"Label7", f.Label7},
+            {"LabeledEdit1", f.LabeledEdit1},
+            {"LabeledEdit2", f.LabeledEdit2},
+            {"LabeledEdit3", f.LabeledEdit3},
+            {"LabeledEdit4", f.LabeledEdit4},
+            {"ShellTreeView1", f.ShellTreeView1},
+            {"ShellTreeView2", f.ShellTreeView2},
+            {"ShellListView1", f.ShellListView1},
+            {"StringGrid1", f.StringGrid1},
+            {"Image1", f.Image1},
+            {"Image2", f.Image2},
+            {"StaticText1", f.StaticText1},
+            {"StaticText2", f.StaticText2}};
+  }
+
+  WindowState Snapshot() {
+    WindowState state{};
+    for (const auto& [name, control] : WorkingControls()) {
+      state.controls.push_back(
+          {name,
+           {!control->isHidden(), control->geometry(), control->isEnabled(), TextOf(control)}});
+    }
+    state.calculate = F().Calculeaz1->isEnabled();
+    state.saveData = F().Salveazdateinfiier1->isEnabled();
+    state.saveResult = F().Salveazrezultatul1->isEnabled();
+    state.gridTop = GridTop;
+    state.saveMode = SaveMode;
+    state.order = Order;
+    state.matrix = Matrix;
+    return state;
+  }
+
+  static void ExpectSameState(const WindowState& before, const WindowState& after) {
+    for (size_t i = 0; i < before.controls.size(); ++i) {
+      const auto& [name, a] = before.controls[i];
+      const ControlState& b = after.controls[i].second;
+      EXPECT_EQ(a.visible, b.visible) << name;
+      EXPECT_EQ(a.geometry, b.geometry) << name;
+      EXPECT_EQ(a.enabled, b.enabled) << name;
+      EXPECT_EQ(a.text.toStdString(), b.text.toStdString()) << name;
+    }
+    EXPECT_EQ(before.calculate, after.calculate);
+    EXPECT_EQ(before.saveData, after.saveData);
+    EXPECT_EQ(before.saveResult, after.saveResult);
+    EXPECT_EQ(before.gridTop, after.gridTop);
+    EXPECT_EQ(before.saveMode, after.saveMode);
+    EXPECT_EQ(before.order, after.order);
+    EXPECT_EQ(before.matrix, after.matrix);
+  }
+
+  // The shown controls stand where given; every other working control is hidden. Label1
+  // is never hidden.
+  void ExpectScreen(const std::vector<Shown>& shown) {
+    for (const auto& [name, control] : WorkingControls()) {
+      const Shown* expected = nullptr;
+      for (const Shown& s : shown) {
+        if (s.control == control) expected = &s;
+      }
+      EXPECT_EQ(!control->isHidden(), expected != nullptr) << name;
+      if (expected != nullptr) {
+        EXPECT_EQ(control->pos(), expected->pos) << name;
+      }
+    }
+    EXPECT_FALSE(F().Label1->isHidden());
+  }
+
+  void ExpectMenus(bool calculate, bool saves) {
+    EXPECT_EQ(F().Calculeaz1->isEnabled(), calculate);
+    EXPECT_EQ(F().Salveazdateinfiier1->isEnabled(), saves);
+    EXPECT_EQ(F().Salveazrezultatul1->isEnabled(), saves);
+  }
+
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const TBoxRequest& box : boxes_) texts.push_back(box.text);
+    return texts;
+  }
+
+  // Types an order-n matrix on the manual-entry screen and computes it.
+  void Compute(int n, const std::vector<QString>& cells) {
+    F().Introduceredate1->trigger();
+    F().ComboBox1->setCurrentIndex(n - 1);
+    F().ComboBox1Change(F().ComboBox1);
+    for (int r = 0; r < n; ++r) {
+      for (int c = 0; c < n; ++c) F().StringGrid1->SetCells(c, r, cells[r * n + c]);
+    }
+    F().Calculeaz1->trigger();
+  }
+
+  // The file-selection screen with the data folder in the list.
+  void OpenFileScreenOnData() {
+    F().Incarcdatedinfisier1->trigger();
+    TShellListView* list = F().ShellListView1;
+    ASSERT_TRUE(LoadsFolder(list->FileSystemModel(), data_, [&] { list->OpenFolder(data_); }));
+  }
+
+  QPoint ItemCentre(const QString& name) {
+    TShellListView* list = F().ShellListView1;
+    const QModelIndex index = list->FileSystemModel()->index(list->FolderPath() + "/" + name);
+    return list->visualRect(index).center();
+  }
+  QPoint EmptyArea() {
+    QWidget* viewport = F().ShellListView1->viewport();
+    return {viewport->width() - 4, viewport->height() - 4};
+  }
+  void ClickAt(QPoint at) {
+    QTest::mouseClick(F().ShellListView1->viewport(), Qt::LeftButton, {}, at);
+  }
+  void ClickItem(const QString& name) { ClickAt(ItemCentre(name)); }
+  void DoubleClickItem(const QString& name) {
+    QWidget* viewport = F().ShellListView1->viewport();
+    const QPoint at = ItemCentre(name);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+  }
+  // Selects the file in the list and presses "Deschide".
+  void Open(const QString& name) {
+    ClickItem(name);
+    F().Button5->click();
+  }
+
+  // A double click on the folder in the save screens' tree.
+  void ChooseSaveFolder(const QString& path) {
+    TShellTreeView* tree = F().ShellTreeView2;
+    tree->SelectFolder(path);
+    const QModelIndex index = tree->FileSystemModel()->index(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !tree->visualRect(index).isEmpty(); }));
+    const QPoint at = tree->visualRect(index).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+  }
+
+  QTemporaryDir temp_;
+  QString data_, out_;
+  std::unique_ptr<TForm1> form_;
+  std::vector<TBoxRequest> boxes_;
+  std::deque<TModalResult> answers_;
+  std::function<void(const TBoxRequest&)> onBox_;
+};
+
+const QString kOrder = "Ordinul determinantului este n=";
+
+// One step of a screen's life and what the window shows after it.
+struct Step {
+  const char* name;
+  std::function<void()> act;
+  std::vector<Shown> shown;
+  std::function<void()> check;
+};
+
+void RunSteps(const std::vector<Step>& steps, const std::function<void(const Step&)>& expect) {
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    step.act();
+    expect(step);
+    step.check();
+  }
+}
+
+TEST_F(UiFiles, FileScreenFromTheMenuThroughClicksToALoad) {
+  TForm1& f = F();
+  Compute(2, {"1", "2", "3", "4"});
+  ASSERT_EQ(f.LabeledEdit3->text().toStdString(), "-2");
+  const std::vector<Shown> selection = {
+      {f.Label2, {8, 0}}, {f.ShellTreeView1, {8, 24}}, {f.ShellListView1, {208, 24}}};
+  auto with = [&](std::vector<Shown> more) {
+    more.insert(more.begin(), selection.begin(), selection.end());
+    return more;
+  };
+  const std::vector<Step> steps = {
+      {"menu", [&] { f.Incarcdatedinfisier1->trigger(); }, selection,
+       [&] {
+         EXPECT_EQ(f.Label2->text().toStdString(), "Selectati fisierul:");
+         EXPECT_TRUE(f.Button5->isEnabled());  // as the form made it
+         EXPECT_TRUE(f.StringGrid1->isEnabled());
+         ExpectMenus(false, false);
+         EXPECT_EQ(GridTop, 52);
+       }},
+      {"click on a file",
+       [&] {
+         TShellListView* list = f.ShellListView1;
+         ASSERT_TRUE(LoadsFolder(list->FileSystemModel(), data_, [&] { list->OpenFolder(data_); }));
+         ClickItem("m3.txt");
+       },
+       with({{f.Button5, {456, 24}}}), [&] { EXPECT_TRUE(f.Button5->isEnabled()); }},
+      {"click on the empty area", [&] { ClickAt(EmptyArea()); }, with({{f.Button5, {456, 24}}}),
+       [&] {
+         EXPECT_FALSE(f.ShellListView1->HasSelection());
+         EXPECT_FALSE(f.Button5->isEnabled());
+       }},
+      {"selection moved with the keyboard",
+       [&] { QTest::keyClick(f.ShellListView1, Qt::Key_Down); }, with({{f.Button5, {456, 24}}}),
+       [&] {
+         EXPECT_TRUE(f.ShellListView1->HasSelection());
+         EXPECT_FALSE(f.Button5->isEnabled());
+       }},
+      {"double click on a file", [&] { DoubleClickItem("m3.txt"); },
+       with({{f.Button5, {456, 24}},
+             {f.Label4, {8, 184}},
+             {f.Label3, {8, 208}},
+             {f.StringGrid1, {8, 232}},
+             {f.Button7, {144, 232}}}),
+       [&] {
+         EXPECT_TRUE(f.Button5->isEnabled());
+         EXPECT_EQ(f.Label4->text(), kOrder + "3");
+         EXPECT_EQ(f.StringGrid1->size(), QSize(106, 58));
+         EXPECT_EQ(TextOf(f.StringGrid1).toStdString(), "1|2|3|4|5|6|7|8|10|");
+         EXPECT_TRUE(f.StringGrid1->isEnabled());
+         ExpectMenus(true, false);
+         EXPECT_EQ(GridTop, 232);
+         EXPECT_EQ(Order, 3);
+         EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+       }},
+      {"away and back",
+       [&] {
+         f.Introduceredate1->trigger();
+         f.Incarcdatedinfisier1->trigger();
+       },
+       selection,
+       [&] {
+         EXPECT_EQ(f.ShellListView1->FolderPath(), data_);
+         EXPECT_EQ(f.ShellTreeView1->SelectedPath(), data_.toStdString());
+       }},
+  };
+  RunSteps(steps, [&](const Step& step) { ExpectScreen(step.shown); });
+
+  // The loaded matrix computes from the grid.
+  DoubleClickItem("m3.txt");
+  f.Calculeaz1->trigger();
+  EXPECT_EQ(f.LabeledEdit3->text().toStdString(), "-3");
+  ExpectMenus(true, true);
+}
+
+TEST_F(UiFiles, DoubleClickOnAFolderOpensItAndDeschideThenFindsNothing) {
+  TForm1& f = F();
+  OpenFileScreenOnData();
+  DoubleClickItem("sub");
+  EXPECT_EQ(f.ShellListView1->FolderPath(), data_ + "/sub");
+  EXPECT_FALSE(f.ShellListView1->HasSelection());
+  // As the first click of the two left it.
+  EXPECT_FALSE(f.Button5->isHidden());
+  EXPECT_TRUE(f.Button5->isEnabled());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+
+  f.Button5->click();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].kind, TBoxKind::Message);
+  EXPECT_EQ(boxes_[0].text, "Nu ati selectat niciun fisier!");
+  EXPECT_TRUE(f.StringGrid1->isHidden());
+  EXPECT_EQ(Order, 0);
+}
+
+TEST_F(UiFiles, LoadSizesTheGridAndPlacesTheButtonForTheOrder) {
+  struct Case {
+    const char* file;
+    int order;
+    QSize grid;
+    int buttonLeft;
+    const char* cells;  // every cell of the grid, row by row
+  };
+  std::string ten;
+  for (int i = 1; i <= 100; ++i) ten += IntToStr(i) + "|";
+  const std::vector<Case> cases = {
+      {"m1.txt", 1, {38, 22}, 76, "-2.5|"},
+      {"m10.txt", 10, {344, 184}, 382, ten.c_str()},
+      {"m2.txt", 2, {72, 40}, 110, "1|2|3|4|"},
+  };
+  TForm1& f = F();
+  OpenFileScreenOnData();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    Open(c.file);
+    EXPECT_EQ(Order, c.order);
+    EXPECT_EQ(f.Label4->text(), kOrder + QString::fromStdString(IntToStr(c.order)));
+    EXPECT_EQ(f.StringGrid1->geometry(), QRect(QPoint(8, 232), c.grid));
+    EXPECT_EQ(f.Button7->pos(), QPoint(c.buttonLeft, 232));
+    EXPECT_EQ(TextOf(f.StringGrid1).toStdString(), c.cells);
+    EXPECT_TRUE(f.Calculeaz1->isEnabled());
+  }
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+TEST_F(UiFiles, FailingLoadLeavesTheScreenOrderAndMatrix) {
+  struct Case {
+    const char* file;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {"bad.txt", "'abc' is not a valid integer value."},
+      {"badrow.txt", "'x' is not a valid floating point value."},
+      {"missing.txt", "File not found."},
+      {"zero.txt", "Ordinul determinantului din fisier trebuie sa fie intre 1 si 10!"},
+  };
+  TForm1& f = F();
+  OpenFileScreenOnData();
+  Open("m2.txt");
+  f.Calculeaz1->trigger();
+  ASSERT_FALSE(f.LabeledEdit3->isHidden());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    boxes_.clear();
+    if (QString(c.file) == "missing.txt") {
+      // Listed, then removed before it is opened.
+      Write("missing.txt", "1\r\n1\r\n");
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !ItemCentre("missing.txt").isNull(); }));
+      ClickItem("missing.txt");
+      QFile::remove(data_ + "/missing.txt");
+    } else {
+      ClickItem(c.file);
+    }
+    const WindowState before = Snapshot();
+    f.Button5->click();
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].kind, TBoxKind::Error);
+    EXPECT_EQ(boxes_[0].text, c.message);
+    ExpectSameState(before, Snapshot());
+  }
+}
+
+TEST_F(UiFiles, SecondLoadReplacesTheFirstAndHidesItsResult) {
+  TForm1& f = F();
+  OpenFileScreenOnData();
+  Open("m3.txt");
+  f.Calculeaz1->trigger();
+  ASSERT_EQ(f.LabeledEdit3->text().toStdString(), "-3");
+  f.StringGrid1->SetCells(0, 0, "99");
+
+  Open("m2.txt");
+  EXPECT_EQ(f.Label4->text(), kOrder + "2");
+  EXPECT_EQ(f.StringGrid1->size(), QSize(72, 40));
+  EXPECT_EQ(TextOf(f.StringGrid1).toStdString(), "1|2|3|4|");
+  EXPECT_TRUE(f.LabeledEdit3->isHidden());
+  EXPECT_TRUE(f.LabeledEdit4->isHidden());
+  EXPECT_EQ(f.Button7->pos(), QPoint(110, 232));
+  ExpectMenus(true, true);
+
+  // An edited cell gives way to the file's entry when the same file is loaded again.
+  f.StringGrid1->SetCells(1, 1, "7");
+  DoubleClickItem("m2.txt");
+  EXPECT_EQ(TextOf(f.StringGrid1).toStdString(), "1|2|3|4|");
+}
+
+TEST_F(UiFiles, SaveScreensShowAndSaveTheLastComputation) {
+  TForm1& f = F();
+  Compute(2, {"1", "2", "3", "4"});
+  // Another order picked after computing: the save screens still show and save the 2 x 2.
+  f.ComboBox1->setCurrentIndex(2);
+  f.ComboBox1Change(f.ComboBox1);
+  ASSERT_EQ(Order, 3);
+
+  auto screen = [&](QWidget* valueOrMatrix, QPushButton* button) {
+    return std::vector<Shown>{{f.Label2, {8, 0}},        {f.ShellTreeView2, {8, 24}},
+                              {f.Label4, {8, 184}},      {valueOrMatrix, {8, 208}},
+                              {f.StringGrid1, {8, 232}}, {button, {216, 144}}};
+  };
+  auto withFields = [&](std::vector<Shown> shown) {
+    shown.push_back({f.LabeledEdit1, {216, 64}});
+    shown.push_back({f.LabeledEdit2, {216, 104}});
+    return shown;
+  };
+  auto common = [&] {
+    EXPECT_EQ(f.Label2->text().toStdString(), "Selectati calea:");
+    EXPECT_EQ(f.Label4->text(), kOrder + "2");
+    EXPECT_EQ(f.StringGrid1->size(), QSize(72, 40));
+    EXPECT_EQ(TextOf(f.StringGrid1).toStdString(), "1|2|3|4|");
+    EXPECT_FALSE(f.StringGrid1->isEnabled());
+    ExpectMenus(false, true);
+  };
+  const std::vector<Step> steps = {
+      {"save data", [&] { f.Salveazdateinfiier1->trigger(); }, screen(f.Label3, f.Button8),
+       [&] {
+         common();
+         EXPECT_FALSE(f.Button8->isEnabled());
+         EXPECT_EQ(SaveMode, 1);
+       }},
+      {"save result", [&] { f.Salveazrezultatul1->trigger(); }, screen(f.Label7, f.Button1),
+       [&] {
+         common();
+         EXPECT_EQ(f.Label7->text().toStdString(), "Valoarea determinantului este -2");
+         EXPECT_FALSE(f.Button1->isEnabled());
+         EXPECT_EQ(SaveMode, 2);
+       }},
+      {"double click on a folder", [&] { ChooseSaveFolder(out_); },
+       withFields(screen(f.Label7, f.Button1)),
+       [&] {
+         EXPECT_EQ(f.LabeledEdit1->text(), out_);
+         EXPECT_EQ(f.LabeledEdit2->text(), "");
+         EXPECT_FALSE(f.Button1->isEnabled());
+       }},
+      {"name typed", [&] { QTest::keyClicks(f.LabeledEdit2, "r"); },
+       withFields(screen(f.Label7, f.Button1)),
+       [&] {
+         EXPECT_TRUE(f.Button1->isEnabled());
+         EXPECT_FALSE(f.Button8->isEnabled());
+       }},
+      {"result saved", [&] { f.Button1->click(); }, withFields(screen(f.Label7, f.Button1)),
+       [&] {
+         EXPECT_EQ(ReadBytes(out_ + "/r.txt"), "-2\r\n");
+         EXPECT_EQ(f.LabeledEdit1->text(), out_);
+         EXPECT_EQ(f.LabeledEdit2->text(), "");
+         EXPECT_FALSE(f.Button1->isEnabled());
+       }},
+      {"back to save data: the fields keep their texts, hidden",
+       [&] { f.Salveazdateinfiier1->trigger(); }, screen(f.Label3, f.Button8),
+       [&] {
+         EXPECT_EQ(f.LabeledEdit1->text(), out_);
+         EXPECT_EQ(SaveMode, 1);
+       }},
+      {"data saved",
+       [&] {
+         ChooseSaveFolder(out_);
+         QTest::keyClicks(f.LabeledEdit2, "d");
+         ASSERT_TRUE(f.Button8->isEnabled());
+         f.Button8->click();
+       },
+       withFields(screen(f.Label3, f.Button8)),
+       [&] {
+         EXPECT_EQ(ReadBytes(out_ + "/d.txt"), "2\r\n1 2\r\n3 4\r\n");
+         EXPECT_EQ(f.LabeledEdit2->text(), "");
+         EXPECT_FALSE(f.Button8->isEnabled());
+       }},
+  };
+  RunSteps(steps, [&](const Step& step) { ExpectScreen(step.shown); });
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+TEST_F(UiFiles, SaveAfterLoadingAFileReplacesItUnderTheSameName) {
+  TForm1& f = F();
+  Write("m2.txt", "2\r\n+1 2 \r\n3 4\r\n");  // as typed by hand
+  OpenFileScreenOnData();
+  Open("m2.txt");
+  f.Calculeaz1->trigger();
+  f.Salveazdateinfiier1->trigger();
+  ChooseSaveFolder(data_);
+  QTest::keyClicks(f.LabeledEdit2, "m2");
+  f.Button8->click();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(data_ + "/m2.txt"), "2\r\n1 2\r\n3 4\r\n");
+}
+
+TEST_F(UiFiles, NameIsTakenAsTypedAndGetsTxtAdded) {
+  TForm1& f = F();
+  Compute(1, {"5"});
+  f.Salveazrezultatul1->trigger();
+  ChooseSaveFolder(out_);
+  QTest::keyClicks(f.LabeledEdit2, "abc.txt");
+  f.Button1->click();
+  EXPECT_EQ(ReadBytes(out_ + "/abc.txt.txt"), "5\r\n");
+  EXPECT_FALSE(QFile::exists(out_ + "/abc.txt"));
+}
+
+TEST_F(UiFiles, FailingSaveKeepsTheFieldsAndTheButton) {
+  TForm1& f = F();
+  Compute(1, {"5"});
+  f.Salveazrezultatul1->trigger();
+  ChooseSaveFolder(out_);
+  // The user edits the folder into one that does not exist.
+  const QString missing = out_ + "/missing";
+  f.LabeledEdit1->setText(missing);
+  QTest::keyClicks(f.LabeledEdit2, "r");
+  f.Button1->click();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].kind, TBoxKind::Error);
+  EXPECT_EQ(boxes_[0].text, "Invalid filename.");
+  EXPECT_EQ(f.LabeledEdit1->text(), missing);
+  EXPECT_EQ(f.LabeledEdit2->text(), "r");
+  EXPECT_TRUE(f.Button1->isEnabled());
+  EXPECT_FALSE(QFile::exists(missing + "/r.txt"));
+}
+
+TEST_F(UiFiles, NameChangeEnablesTheOpenScreensButtonOnly) {
+  struct Case {
+    int saveMode;
+    const char* path;
+    const char* name;
+    bool enabled;
+  };
+  const std::vector<Case> cases = {
+      {1, "/x", "a", true}, {1, "", "a", false}, {1, "/x", "", false},
+      {2, "/x", "a", true}, {2, " ", " ", true},  // blanks count
+      {0, "/x", "a", true},                       // any other mode: the result button
+  };
+  TForm1& f = F();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.saveMode) + " '" + c.path + "' '" + c.name + "'");
+    SaveMode = c.saveMode;
+    QPushButton* concerned = c.saveMode == 1 ? f.Button8 : f.Button1;
+    QPushButton* other = c.saveMode == 1 ? f.Button1 : f.Button8;
+    for (bool otherState : {false, true}) {
+      other->setEnabled(otherState);
+      concerned->setEnabled(!c.enabled);
+      f.LabeledEdit1->setText(c.path);
+      f.LabeledEdit2->setText("z");  // a change that surely happens
+      f.LabeledEdit2->setText(c.name);
+      EXPECT_EQ(concerned->isEnabled(), c.enabled);
+      EXPECT_EQ(other->isEnabled(), otherState);
+    }
+  }
+}
+
+TEST_F(UiFiles, ChoosingAFolderLeavesTheButtonUntilTheNameChanges) {
+  TForm1& f = F();
+  Compute(1, {"5"});
+  f.Salveazrezultatul1->trigger();
+  ChooseSaveFolder(out_);
+  f.LabeledEdit1->clear();
+  QTest::keyClicks(f.LabeledEdit2, "ab");
+  ASSERT_FALSE(f.Button1->isEnabled());
+  ChooseSaveFolder(out_);
+  EXPECT_EQ(f.LabeledEdit1->text(), out_);
+  EXPECT_FALSE(f.Button1->isEnabled());
+  QTest::keyClicks(f.LabeledEdit2, "c");
+  EXPECT_TRUE(f.Button1->isEnabled());
+
+  // The enabled button survives leaving the screen, and saves with the hidden fields.
+  f.Descriereametodei1->trigger();
+  f.Salveazrezultatul1->trigger();
+  EXPECT_TRUE(f.LabeledEdit2->isHidden());
+  EXPECT_TRUE(f.Button1->isEnabled());
+  f.Button1->click();
+  EXPECT_EQ(ReadBytes(out_ + "/abc.txt"), "5\r\n");
+}
+
+TEST_F(UiFiles, HelpPagesShowTheirExactTextsEachTime) {
+  const std::string method =
+      "Calculul determinantului se face folosind un algoritm recursiv care are la baza "
+      "dezvoltarea unui determinant dupa o linie (coloana). \r"
+      "Aplicatia foloseste dezvoltarea determinantului dupa prima linie. \r"
+      "Formula de calcul este:";
+  const std::string usage =
+      "\xC2\xBB"
+      "Aplicatia permite calcularea valorii determinantilor de ordin cel mult 10.\r\r"
+      "\xC2\xBB"
+      "Datele de intrare (ordinul determinantului si elementele acestuia) pot fi introduse in "
+      "momentul executiei sau pot fi incarcate dintr-un fisier text.\r\r"
+      "\xC2\xBB"
+      "Structura fisierului este naturala: pe prima linie se scrie ordinul determinantului, "
+      "liniile urmatoare cuprinzand elementele, separate cu spatiu, organizate pe linii si "
+      "coloane.\r\r"
+      "\xC2\xBB"
+      "Aplicatia permite salvarea datelor (ordinul si elemetele determinantului) si a "
+      "rezultatului (valoarea determinantului) in fisiere text (cu extensia .txt).\r\r"
+      "\xC2\xBB"
+      "Pentru numerele reale cu zecimale, marca zecimala (\".\" sau \",\") trebuie sa fie in "
+      "corcondanta cu configurarea sistemului de operare.\r\r"
+      "\xC2\xBB"
+      "Aplicatia afiseaza si timpul de executie (in milisecunde). Acesta este semnificativ "
+      "pentru valori mari ale ordinului determinantului (n>7).";
+  TForm1& f = F();
+  Compute(2, {"1", "2", "3", "4"});
+  struct Page {
+    QAction* command;
+    TStaticText* text;
+    const std::string& expected;
+    std::vector<Shown> shown;
+  };
+  const Page methodPage{f.Descriereametodei1,
+                        f.StaticText1,
+                        method,
+                        {{f.StaticText1, {140, 24}}, {f.Image1, {140, 112}}}};
+  const Page usagePage{f.Utilizareaaplicatiei1, f.StaticText2, usage, {{f.StaticText2, {120, 50}}}};
+  int step = 0;
+  for (const Page* page : {&methodPage, &methodPage, &usagePage, &usagePage, &methodPage}) {
+    SCOPED_TRACE(step++);
+    page->command->trigger();
+    EXPECT_EQ(page->text->Caption().toUtf8().toStdString(), page->expected);
+    ExpectScreen(page->shown);
+    ExpectMenus(false, true);
+  }
+  // From a help page straight to the result of the computation.
+  f.Salveazrezultatul1->trigger();
+  EXPECT_EQ(f.Label7->text().toStdString(), "Valoarea determinantului este -2");
+}
+
+TEST_F(UiFiles, ExitAsksAndEndsOnlyOnYes) {
+  struct Case {
+    const char* answer;
+    TModalResult result;
+    bool ends;
+  };
+  const std::vector<Case> cases = {
+      {"&No", mrNo, false},
+      {"Esc", mrNo, false},
+      {"close box", mrCancel, false},
+      {"&Yes", mrYes, true},
+  };
+  TForm1& f = F();
+  Compute(2, {"1", "2", "3", "4"});
+  f.StringGrid1->SetCells(0, 0, "8");  // being edited
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    boxes_.clear();
+    answers_ = {c.result, mrOk};
+    std::vector<std::string> shownAtFarewell;
+    onBox_ = [&](const TBoxRequest& box) {
+      if (box.type != mtCustom) return;
+      for (const auto& [name, control] : WorkingControls()) {
+        if (!control->isHidden()) shownAtFarewell.push_back(name);
+      }
+    };
+    const WindowState before = Snapshot();
+    f.Iesire1->trigger();
+
+    ASSERT_EQ(boxes_.size(), c.ends ? 2u : 1u);
+    EXPECT_EQ(boxes_[0].kind, TBoxKind::Dialog);
+    EXPECT_EQ(boxes_[0].caption, "Confirm");
+    EXPECT_EQ(boxes_[0].text, "Parasiti aplicatia?");
+    EXPECT_EQ(boxes_[0].type, mtConfirmation);
+    EXPECT_EQ(boxes_[0].buttons, mbYes | mbNo);
+    if (!c.ends) {
+      ExpectSameState(before, Snapshot());
+      EXPECT_TRUE(f.isVisible());
+      continue;
+    }
+    EXPECT_EQ(boxes_[1].kind, TBoxKind::Dialog);
+    EXPECT_EQ(boxes_[1].text, "Acesta este modelul pentru Calcul Numeric!");
+    EXPECT_EQ(boxes_[1].type, mtCustom);
+    EXPECT_EQ(boxes_[1].buttons, mbOK);
+    EXPECT_EQ(shownAtFarewell, std::vector<std::string>{"Image2"});
+    EXPECT_FALSE(f.Label1->isHidden());
+    EXPECT_FALSE(f.isVisible());
+  }
+}
+
+}  // namespace
