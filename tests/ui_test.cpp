@@ -628,18 +628,35 @@ TEST_F(Window, NumbersFollowTheUsersDecimalSeparator) {
   EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-0,875"));
 }
 
+// Qt reports a change of the user's locale to the application object.
+TEST_F(Window, TheDecimalSeparatorIsReadAgainWhenTheLocaleChanges) {
+  const QByteArray saved = qgetenv("LC_ALL");
+  qputenv("LC_ALL", "ro_RO.UTF-8");
+  QEvent change(QEvent::LocaleChange);
+  QCoreApplication::sendEvent(qApp, &change);
+  EXPECT_EQ(DecimalSeparator, ',');
+  qputenv("LC_ALL", "C");
+  QCoreApplication::sendEvent(qApp, &change);
+  EXPECT_EQ(DecimalSeparator, '.');
+  if (saved.isNull()) {
+    qunsetenv("LC_ALL");
+  } else {
+    qputenv("LC_ALL", saved);
+  }
+}
+
 TEST_F(Window, ACellBeingTypedIntoCountsWhenCalculateIsChosenFromTheMenu) {
   EnterOrder(1);
   form->StringGrid1->setFocus();
   form->StringGrid1->setCurrentCell(0, 0);
   // The first key opens the cell's editor, which takes the following ones.
-  QTest::keyClick(form->StringGrid1, Qt::Key_4);
-  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+  QTest::keyClick(form->StringGrid1, Qt::Key_Minus);
+  QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("42"));
   // The cell editor is open.
   ASSERT_NE(form->StringGrid1->indexWidget(form->StringGrid1->currentIndex()), nullptr);
   form->Calculeaz1->trigger();
   EXPECT_TRUE(boxes.empty());
-  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("42"));
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-42"));
 }
 
 TEST(Duration, IsTheTickDifferenceModulo2To32) {
