@@ -181,6 +181,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
 }
 
 TForm1::~TForm1() {
+  // Closing the window moves the focus away from the order box, which would report its
+  // typed text once more to a window that is half gone.
+  for (QObject* source : findChildren<QObject*>())
+    QObject::disconnect(source, nullptr, this, nullptr);
   if (Form1 == this) Form1 = nullptr;
 }
 

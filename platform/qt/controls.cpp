@@ -37,6 +37,7 @@ void TLabeledEdit::setCaptionFont(const QFont& font) {
 
 void TLabeledEdit::setVisible(bool visible) {
   QLineEdit::setVisible(visible);
+  if (!label_) return;
   PlaceLabel();
   label_->setVisible(visible);
 }
@@ -48,10 +49,11 @@ void TLabeledEdit::moveEvent(QMoveEvent* event) {
 
 void TLabeledEdit::changeEvent(QEvent* event) {
   QLineEdit::changeEvent(event);
-  if (event->type() == QEvent::EnabledChange) label_->setEnabled(isEnabled());
+  if (event->type() == QEvent::EnabledChange && label_) label_->setEnabled(isEnabled());
 }
 
 void TLabeledEdit::PlaceLabel() {
+  if (!label_) return;
   label_->adjustSize();
   label_->move(x(), y() - label_->height() - kLabelSpacing);
 }

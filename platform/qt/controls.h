@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QString>
 #include <QTableWidget>
 #include <QWidget>
@@ -40,7 +41,8 @@ class TLabeledEdit : public QLineEdit {
  private:
   void PlaceLabel();
 
-  QLabel* label_;
+  // A sibling, so the parent may destroy it first.
+  QPointer<QLabel> label_;
 };
 
 // The text grid: no header rows or columns, cells DefaultColWidth x DefaultRowHeight with a
