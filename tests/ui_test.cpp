@@ -127,6 +127,8 @@ class Window : public ::testing::Test {
 TEST_F(Window, StartsWithOnlyTheBackgroundTheTitleAndTheMenu) {
   ExpectShown({"Image2"});
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Calculul Determinantilor"));
+  EXPECT_EQ(form->pos(), QPoint(277, 118));
+  EXPECT_EQ(QApplication::windowIcon().actualSize(QSize(32, 32)), QSize(32, 32));
   EXPECT_EQ(form->Image2->geometry(), QRect(0, 0, 752, 440));
   EXPECT_FALSE(form->Image2->Picture().isNull());
   EXPECT_EQ(form->Label1->pos(), QPoint(520, 0));
@@ -563,6 +565,20 @@ TEST_F(Window, AnEntryBeyondTheDoubleRangeStopsTheScanWithTheOverflowBox) {
   form->StringGrid1->SetCells(1, 1, QStringLiteral("3"));
   form->Calculeaz1->trigger();
   EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("5"));
+}
+
+TEST_F(Window, AnOverflowInsideTheDeterminantChangesNothingOnTheScreen) {
+  EnterOrder(2);
+  Fill({{"1", "2"}, {"3", "4"}});
+  form->Button7->click();
+  const QString duration = form->LabeledEdit4->text();
+  Fill({{"1e200", "0"}, {"0", "1e200"}});
+  form->Calculeaz1->trigger();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Floating point overflow."});
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-2"));
+  EXPECT_EQ(form->LabeledEdit4->text(), duration);
+  EXPECT_TRUE(form->Salveazrezultatul1->isEnabled());
+  EXPECT_EQ(LastComputation.value, QStringLiteral("-2"));
 }
 
 TEST_F(Window, BothTriggersComputeTheExactValueAndShowItsDuration) {

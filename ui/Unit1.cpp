@@ -154,6 +154,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
     LoadPicture(Image2, QStringLiteral(":/background.jpg"));
     LoadPicture(Image1, QStringLiteral(":/formula.jpg"));
   });
+  // Where the window was placed when it was drawn, not centred.
+  move(277, 118);
   resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
 
   Bind(this, Incarcdatedinfisier1, &QAction::triggered, &TForm1::Incarcdatedinfisier1Click);
