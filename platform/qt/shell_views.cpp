@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QTimer>
 
 namespace {
 
@@ -112,6 +113,15 @@ void TShellTreeView::FollowSelection() {
   if (list_ == nullptr) return;
   const QModelIndex selected = SelectedItem(this);
   if (selected.isValid()) list_->ShowFolder(model_->filePath(selected));
+}
+
+// A tree made while hidden scrolls before its rows have their final places; the first show
+// brings the start folder back into view.
+void TShellTreeView::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  QTimer::singleShot(0, this, [this] {
+    if (start_.isValid()) scrollTo(start_);
+  });
 }
 
 void TShellTreeView::mousePressEvent(QMouseEvent* event) {
