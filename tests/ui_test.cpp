@@ -203,6 +203,12 @@ TEST_F(Window, LabelsComeOutAtTheWidthsTheLayoutWasDrawnFor) {
     QApplication::processEvents();
     EXPECT_NEAR(c.label->width(), c.width, 4) << Utf8(c.label->text());
   }
+  // A shown label follows a new caption.
+  const int width = form->Label4->width();
+  form->Label4->setText(QStringLiteral("Ordinul determinantului este n=10"));
+  QApplication::processEvents();
+  EXPECT_GT(form->Label4->width(), width);
+  EXPECT_EQ(form->Label4->width(), form->Label4->sizeHint().width());
 }
 
 TEST_F(Window, EveryControlHasAnAccessibleName) {
