@@ -24,8 +24,9 @@ QApplication& App() {
   static char name[] = "shell_views_test";
   static char* argv[] = {name, nullptr};
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static QApplication app(argc, argv);
-  return app;
+  // Never destroyed: Qt's own globals may be gone by the time static objects are.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
 }
 
 // Runs action and waits until the model has read the folder at path.
