@@ -12,6 +12,9 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
+echo "== end-to-end test in a real window (screenshots into docs/)"
+tests/e2e/e2e.sh build/test/Determinanti docs
+
 echo "== unit tests under ASan and UBSan"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDETERMINANTI_SANITIZE=ON
 cmake --build build/sanitize -j "$jobs"

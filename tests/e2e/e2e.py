@@ -188,6 +188,14 @@ class Window:
         return None
 
 
+def inside(node, box):
+    """Whether node lies wholly within box on screen (a list scrolled in part shows rows
+    half outside it)."""
+    x, y, w, h = extents(node)
+    bx, by, bw, bh = extents(box)
+    return bx <= x and by <= y and x + w <= bx + bw and y + h <= by + bh
+
+
 def wait_for(what, probe, timeout=WAIT_S):
     """Polls probe until it gives something true, and returns that."""
     deadline = time.monotonic() + timeout
@@ -224,7 +232,8 @@ def click(node, double=False):
     x, y, w, h = extents(node)
     if w <= 0 or h <= 0:
         raise Failure(f"cannot click {describe(node)}: it has no area on screen")
-    run("xdotool", "mousemove", "--sync", str(x + w // 2), str(y + h // 2))
+    # No --sync: it waits for the pointer to move, forever when it already stands there.
+    run("xdotool", "mousemove", str(x + w // 2), str(y + h // 2))
     if double:
         run("xdotool", "click", "--repeat", "2", "--delay", "80", "1")
     else:
@@ -396,7 +405,7 @@ class Session:
         # the folder to save into is then typed over it, as the tree's unfolding is its own.
         first = wait_for("a folder in the tree", lambda: next(
             (n for n in visible_nodes(tree) if role(n) in ("table cell", "tree item")
-             and name(n)), None))
+             and name(n) and inside(n, tree)), None))
         click(first)
         click(first, double=True)
         path_edit = wait_for("the path field 'Calea fisierului:'",
