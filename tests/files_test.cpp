@@ -762,6 +762,9 @@ TEST_F(FilesTest, AnUnreadableFileIsAccessDenied) {
 
 TEST_F(FilesTest, TooManyOpenFiles) {
   Put(Path("d.txt"), "1\r\n5\r\n");
+  // UBSan's first look at an object's dynamic type tests the memory through a pipe, which
+  // needs free descriptors; an I/O error raised now lets it look before they are used up.
+  EXPECT_EQ(Outcome([&] { ReadDataFile(Path("missing.txt")); }), "EInOutError 2: File not found");
   // A low limit for this process, used up with files of its own.
   struct rlimit saved;
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
