@@ -40,6 +40,10 @@ ENTRIES = [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "10"]]
 VALUE = "-3"
 METHOD_TEXT_START = "Calculul determinantului se face folosind un algoritm recursiv"
 USAGE_TEXT_START = "\u00bbAplicatia permite calcularea valorii determinantilor"
+# What a person can read or use, as against the frames and panels that hold it.
+CONTROL_ROLES = {"label", "push button", "text", "table", "combo box", "tree", "list",
+                 "check box", "radio button"}
+GREYED_AT_START = ["Salveaz\u00e3 date in fisier", "Calculeaz\u00e3", "Salveaz\u00e3 rezultatul"]
 WAIT_S = 20.0
 POLL_S = 0.05
 
@@ -84,6 +88,15 @@ def visible_nodes(root):
             continue
         yield node
         stack.extend(reversed([c for c in children(node) if c is not None and showing(c)]))
+
+
+def all_nodes(root):
+    """Every node under root, shown or not (the items of closed menus)."""
+    stack = [root]
+    while stack:
+        node = stack.pop()
+        yield node
+        stack.extend(c for c in children(node) if c is not None)
 
 
 def role(node):
@@ -313,9 +326,12 @@ class Session:
                         str(self.process.pid)).split()[-1])
         # No window manager gives the focus here; a person's click would. Without it the
         # menu bar would not see Alt+F.
-        run("xdotool", "windowfocus", self.window_id)
-        wait_for("the window to become active",
-                 lambda: has_state(self.window.frame, pyatspi.STATE_ACTIVE))
+        def focused():
+            # Asked again on each poll: a window mapped a moment ago may refuse the focus.
+            run("xdotool", "windowfocus", self.window_id)
+            return has_state(self.window.frame, pyatspi.STATE_ACTIVE)
+
+        wait_for("the window to become active", focused)
 
     def check_start_window(self):
         self.step = "the start window"
@@ -333,9 +349,14 @@ class Session:
         titles = [name(n).replace("&", "") for n in children(menu_bar)]
         if titles != ["Fisiere", "Prelucrare date", "Ajutor"]:
             raise Failure(f"the menu bar reads {titles}")
-        label = self.window.find("label", "Calculul determinantilor")
-        if label is None:
-            raise Failure("the title label 'Calculul determinantilor' is not on screen")
+        shown = [describe(n) for n in self.window.nodes()
+                 if role(n) in CONTROL_ROLES and n != self.window.frame]
+        if shown != [describe(self.window.find("label", "Calculul determinantilor"))]:
+            raise Failure(f"the start window should show the title label alone; it shows {shown}")
+        greyed = sorted(name(n).replace("&", "") for n in all_nodes(menu_bar)
+                        if role(n) == "menu item" and not has_state(n, pyatspi.STATE_ENABLED))
+        if greyed != sorted(GREYED_AT_START):
+            raise Failure(f"the greyed menu items at start are {greyed}, not {GREYED_AT_START}")
         log(f"window {TITLE!r}, {width}x{height}")
         self.shot("start-window.png")
 
@@ -347,7 +368,8 @@ class Session:
                  lambda: self.window.find("label", "Ordinul determinantului n="))
 
         self.step = "picking order 3"
-        click(combo)
+        # The box's text field, not its arrow: typing completes to the first item.
+        click(next((c for c in children(combo) if role(c) == "text"), combo))
         type_text("3")
         key("Return")
         table = wait_for("a 3 x 3 grid", lambda: self.window.find(
