@@ -209,16 +209,25 @@ def inside(node, box):
     return bx <= x and by <= y and x + w <= bx + bw and y + h <= by + bh
 
 
+# The program, once started: a wait ends at once when it has gone.
+WATCHED = []
+
+
 def wait_for(what, probe, timeout=WAIT_S):
     """Polls probe until it gives something true, and returns that."""
     deadline = time.monotonic() + timeout
     while True:
         try:
             found = probe()
+        except Failure:
+            raise
         except Exception:  # a node vanished mid-walk; the next poll sees the new tree
             found = None
         if found:
             return found
+        if WATCHED and WATCHED[0].poll() is not None:
+            raise Failure(f"the program ended with status {WATCHED[0].returncode} while the "
+                          f"test waited for {what}")
         if time.monotonic() > deadline:
             raise Failure(f"waited {timeout:.0f} s for {what}")
         time.sleep(POLL_S)
@@ -274,11 +283,20 @@ class Session:
         self.step = "start"
 
     def shot(self, file_name):
-        if self.shots:
-            # Let the frame that goes with the tree just read reach the screen.
-            time.sleep(0.3)
-            screenshot(self.window_id, os.path.join(self.shots, file_name))
-            log(f"screenshot {file_name}")
+        if not self.shots:
+            return
+        path = os.path.join(self.shots, file_name)
+        # Let the frame that goes with the tree just read reach the screen. Qt puts a whole
+        # frame on the screen at once, so a capture of one flat colour is a window not yet
+        # painted, and another capture follows.
+        time.sleep(0.3)
+
+        def painted():
+            screenshot(self.window_id, path)
+            return int(run("identify", "-format", "%k", path)) > 1
+
+        wait_for(f"a painted window to capture as {file_name}", painted, timeout=10)
+        log(f"screenshot {file_name}")
 
     def menu(self, access_letter, item_letter, caption):
         """Alt plus the menu's letter, then the item's letter, as the menu bar's underlines
@@ -313,13 +331,10 @@ class Session:
                                         stderr=open(os.path.join(self.scratch, "program.log"),
                                                     "w"))
         self.window = Window(self.process.pid)
+        WATCHED.append(self.process)
 
-        def frame():
-            if self.process.poll() is not None:
-                raise Failure(f"the program ended at start with status {self.process.returncode}")
-            return self.window.find_frame()
-
-        self.window.frame = wait_for("the program's window in the accessibility tree", frame)
+        self.window.frame = wait_for("the program's window in the accessibility tree",
+                                     self.window.find_frame)
         self.window_id = wait_for(
             "the program's window on the X display",
             lambda: run("xdotool", "search", "--onlyvisible", "--pid",
