@@ -153,8 +153,11 @@ TEST_F(ShellViews, TreeStartsOnTheHomeFolderAndTheLinkedListShowsIt) {
   EXPECT_EQ(list_->FolderPath(), home);
   EXPECT_TRUE(tree_->isExpanded(tree_->FileSystemModel()->index(home).parent()));
 
-  // A tree linked to no list unfolds to the home folder but selects nothing.
+  // A tree linked to no list unfolds to the home folder but selects nothing. It reads the
+  // file system only once it is shown.
   TShellTreeView alone;
+  EXPECT_EQ(alone.FileSystemModel()->rootPath(), ".");
+  alone.show();
   EXPECT_FALSE(alone.HasSelection());
   EXPECT_EQ(alone.SelectedPath(), "");
   EXPECT_TRUE(alone.isExpanded(alone.FileSystemModel()->index(home).parent()));

@@ -745,6 +745,9 @@ TEST_F(UiFiles, HelpPagesShowTheirExactTextsEachTime) {
     ExpectScreen(page->shown);
     ExpectMenus(false, true);
   }
+  // The formula is decoded when the method page first shows it, filling its box exactly.
+  ASSERT_FALSE(f.Image1->Picture().isNull());
+  EXPECT_EQ(f.Image1->PictureRect(), QRect(0, 0, 480, 300));
   // From a help page straight to the result of the computation.
   f.Salveazrezultatul1->trigger();
   EXPECT_EQ(f.Label7->text().toStdString(), "Valoarea determinantului este -2");

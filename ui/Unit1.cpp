@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <cstdint>
+#include <future>
 
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
@@ -57,12 +58,20 @@ int SelectedPosition(const QComboBox* box) {
   return box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
-// Decodes a built-in picture no larger than the box needs on this screen's pixels.
-void LoadPicture(TImage* image, const QString& resource) {
+// A built-in picture decoded and scaled once to the size its box shows it at on this
+// screen's pixels, so that painting it scales nothing. Decoding starts no larger than that
+// (libjpeg scales while it decodes: the 1920 x 1080 background comes out 960 x 540).
+QImage ShownPicture(const QString& resource, QSize box, qreal pixelRatio, bool keepAspect) {
   QFile file(resource);
   if (!file.open(QIODevice::ReadOnly)) throw Exception("Cannot open " + resource.toStdString());
-  const QSizeF shown = QSizeF(image->size()) * qApp->devicePixelRatio();
-  image->SetPicture(DecodeJpeg(file.readAll(), shown.toSize()));
+  const QSize device = (QSizeF(box) * pixelRatio).toSize();
+  QImage decoded = DecodeJpeg(file.readAll(), device);
+  const QSize target = keepAspect ? decoded.size().scaled(device, Qt::KeepAspectRatio) : device;
+  QImage shown = decoded.size() == target
+                     ? decoded
+                     : decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  shown.setDevicePixelRatio(pixelRatio);
+  return shown;
 }
 
 void SetSaveCommandsEnabled(bool enabled) {
@@ -107,6 +116,12 @@ void Calculate() {
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
   Form1 = this;
+  // The background is decoded on another thread while the controls are built; the window
+  // shows it from its first paint.
+  const qreal pixelRatio = qApp->devicePixelRatio();
+  std::future<QImage> background =
+      std::async(std::launch::async, ShownPicture, QStringLiteral(":/background.jpg"),
+                 QSize(kClientWidth, kClientHeight), pixelRatio, false);
   ui_->setupUi(this);
   MainMenu1 = ui_->MainMenu1;
   File1 = ui_->File1;
@@ -150,9 +165,11 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   ShellTreeView1->SetShellListView(ShellListView1);
   ShellListView1->SetShellTreeView(ShellTreeView1);
   AssignAccessLetters(MainMenu1);
-  RunGuarded([this] {
-    LoadPicture(Image2, QStringLiteral(":/background.jpg"));
-    LoadPicture(Image1, QStringLiteral(":/formula.jpg"));
+  RunGuarded([&] { Image2->SetPicture(background.get()); });
+  // The formula is seen only on the method page.
+  Image1->SetPictureLoader([image = Image1] {
+    return ShownPicture(QStringLiteral(":/formula.jpg"), image->size(), image->devicePixelRatioF(),
+                        true);
   });
   // Where the window was placed when it was drawn, not centred.
   move(277, 118);

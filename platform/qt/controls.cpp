@@ -190,6 +190,19 @@ void TImage::SetPicture(const QImage& picture) {
   update();
 }
 
+void TImage::SetPictureLoader(std::function<QImage()> loader) {
+  loader_ = std::move(loader);
+  if (isVisible()) showEvent(nullptr);
+}
+
+void TImage::showEvent(QShowEvent*) {
+  if (!loader_) return;
+  // Taken out first: a loader that throws is not called again on every show.
+  const std::function<QImage()> loader = std::move(loader_);
+  loader_ = nullptr;
+  SetPicture(loader());
+}
+
 void TImage::setStretch(bool stretch) {
   stretch_ = stretch;
   update();

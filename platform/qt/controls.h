@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTableWidget>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QMenuBar;
@@ -111,6 +112,9 @@ class TImage : public QWidget {
 
   const QImage& Picture() const { return picture_; }
   void SetPicture(const QImage& picture);
+  // A picture made the first time the box is shown, so that one that start-up does not show
+  // costs nothing there.
+  void SetPictureLoader(std::function<QImage()> loader);
   bool Stretch() const { return stretch_; }
   void setStretch(bool stretch);
   bool Proportional() const { return proportional_; }
@@ -120,9 +124,11 @@ class TImage : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QImage picture_;
+  std::function<QImage()> loader_;
   bool stretch_ = false;
   bool proportional_ = false;
 };

@@ -62,7 +62,7 @@ std::string PathText(const QFileSystemModel* model, const QModelIndex& item) {
 
 TShellTreeView::TShellTreeView(QWidget* parent)
     : QTreeView(parent), model_(MakeModel(this, QDir::AllDirs | QDir::Drives)) {
-  model_->setRootPath(QDir::rootPath());
+  // Shaped while the model is still empty: hiding a column lays out every row there is.
   setModel(model_);
   for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
   setHeaderHidden(true);
@@ -71,14 +71,22 @@ TShellTreeView::TShellTreeView(QWidget* parent)
   SetUpShellView(this);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TShellTreeView::FollowSelection);
-
-  // The tree opens on the user's home folder. Until the user acts, keep it in view while
-  // the folders around it are still being read.
-  start_ = model_->index(QDir::homePath());
-  Reveal(start_);
   connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
     if (start_.isValid()) scrollTo(start_);
   });
+}
+
+// The file system is read from the first time the tree is shown or asked to select, not
+// while the window is built: the window then paints without waiting for the disk.
+void TShellTreeView::Start() {
+  if (started_) return;
+  started_ = true;
+  model_->setRootPath(QDir::rootPath());
+  // The tree opens on the user's home folder, or on the linked list's folder. Until the
+  // user acts, keep it in view while the folders around it are still being read.
+  start_ = model_->index(QDir::homePath());
+  Reveal(start_);
+  if (list_ != nullptr) SelectFolder(list_->FolderPath());
 }
 
 void TShellTreeView::SetShellListView(TShellListView* list) {
@@ -86,7 +94,7 @@ void TShellTreeView::SetShellListView(TShellListView* list) {
   list_ = list;
   if (list_ == nullptr) return;
   list_->SetShellTreeView(this);
-  SelectFolder(list_->FolderPath());
+  if (started_) SelectFolder(list_->FolderPath());
 }
 
 bool TShellTreeView::HasSelection() const { return SelectedItem(this).isValid(); }
@@ -94,6 +102,7 @@ bool TShellTreeView::HasSelection() const { return SelectedItem(this).isValid();
 std::string TShellTreeView::SelectedPath() const { return PathText(model_, SelectedItem(this)); }
 
 void TShellTreeView::SelectFolder(const QString& path) {
+  Start();
   QModelIndex index = model_->index(path);
   if (!index.isValid()) return;
   Reveal(index);
@@ -103,6 +112,10 @@ void TShellTreeView::SelectFolder(const QString& path) {
 
 void TShellTreeView::Reveal(const QModelIndex& index) {
   if (!index.isValid()) return;
+  if (!everShown_) {
+    revealWhenShown_ = index;
+    return;
+  }
   for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) {
     expand(above);
   }
@@ -119,6 +132,12 @@ void TShellTreeView::FollowSelection() {
 // brings the start folder back into view.
 void TShellTreeView::showEvent(QShowEvent* event) {
   QTreeView::showEvent(event);
+  if (!everShown_) {
+    everShown_ = true;
+    Start();
+    Reveal(revealWhenShown_);
+    revealWhenShown_ = QPersistentModelIndex();
+  }
   QTimer::singleShot(0, this, [this] {
     if (start_.isValid()) scrollTo(start_);
   });
@@ -153,7 +172,16 @@ TShellListView::TShellListView(QWidget* parent)
   setResizeMode(QListView::Adjust);
   setMovement(QListView::Static);
   SetUpShellView(this);
-  ShowFolder(QDir::homePath());
+  // The home folder is read once the list is shown or its tree starts (see TShellTreeView).
+}
+
+QString TShellListView::FolderPath() const {
+  return folder_.isEmpty() ? QDir::homePath() : folder_;
+}
+
+void TShellListView::showEvent(QShowEvent* event) {
+  QListView::showEvent(event);
+  if (folder_.isEmpty()) ShowFolder(QDir::homePath());
 }
 
 void TShellListView::SetShellTreeView(TShellTreeView* tree) {

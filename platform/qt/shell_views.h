@@ -39,6 +39,7 @@ class TShellTreeView : public QTreeView {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void Start();
   // Unfolds the folders above path and scrolls it into view.
   void Reveal(const QModelIndex& index);
   void FollowSelection();
@@ -47,6 +48,11 @@ class TShellTreeView : public QTreeView {
   TShellListView* list_ = nullptr;
   // The folder kept in view while the model fills in its neighbours, until the user acts.
   QPersistentModelIndex start_;
+  // Unfolding lays the rows out, which costs more than anything else at start; a tree that
+  // was never shown unfolds to this folder when it first is.
+  QPersistentModelIndex revealWhenShown_;
+  bool everShown_ = false;
+  bool started_ = false;
 };
 
 // The folders and files of one folder, folders first, hidden items not listed, one
@@ -62,8 +68,8 @@ class TShellListView : public QListView {
   bool HasSelection() const;
   std::string SelectedPath() const;
 
-  // The folder whose contents the list shows.
-  QString FolderPath() const { return folder_; }
+  // The folder whose contents the list shows (the home folder until it shows another).
+  QString FolderPath() const;
   // Shows the contents of the folder at path, with nothing selected; the tree is not told.
   void ShowFolder(const QString& path);
   // Opens the folder at path as a double click does: the list shows it, the tree selects it.
@@ -81,6 +87,7 @@ class TShellListView : public QListView {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   QFileSystemModel* model_;
