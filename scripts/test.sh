@@ -15,6 +15,11 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 echo "== end-to-end test in a real window (screenshots into docs/)"
 tests/e2e/e2e.sh build/test/Determinanti docs
 
+echo "== the build as another project's subfolder"
+cmake -S tests/subproject -B build/subproject -G Ninja -DDETERMINANTI_TESTS=OFF >/dev/null
+cmake --build build/subproject --target parent_program
+build/subproject/parent_program
+
 echo "== unit tests under ASan and UBSan"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDETERMINANTI_SANITIZE=ON
 cmake --build build/sanitize -j "$jobs"
