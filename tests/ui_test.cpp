@@ -163,6 +163,29 @@ TEST_F(Window, StartsWithOnlyTheBackgroundTheTitleAndTheMenu) {
   }
 }
 
+// Nothing has the focus at start, and Tab visits the windowed controls in the order the
+// window was drawn with, and nothing else (not the scrolling face they stand on).
+TEST_F(Window, NoControlHasTheFocusAtStartAndTabFollowsTheDrawnOrder) {
+  QApplication::processEvents();
+  EXPECT_EQ(QApplication::focusWidget(), nullptr);
+
+  const std::vector<std::string> expected = {
+      "ShellTreeView1", "ShellListView1", "StringGrid1",  "Button5", "Button7",
+      "ComboBox1",      "LabeledEdit1",   "LabeledEdit2", "Button8", "ShellTreeView2",
+      "LabeledEdit3",   "LabeledEdit4",   "Button1"};
+  std::vector<std::string> chain;
+  QWidget* widget = form.get();
+  do {
+    widget = widget->nextInFocusChain();
+    // Tab passes over a widget that hands its focus to another, as the order box does to
+    // its text field.
+    if (!(widget->focusPolicy() & Qt::TabFocus) || widget->focusProxy()) continue;
+    const QWidget* control = widget == form->ComboBox1->lineEdit() ? form->ComboBox1 : widget;
+    chain.push_back(Utf8(control->objectName()));
+  } while (widget != form.get());
+  EXPECT_EQ(chain, expected);
+}
+
 TEST_F(Window, ControlsHaveTheirFormsFontsAndCaptions) {
   struct Case {
     QWidget* control;
