@@ -704,6 +704,39 @@ TEST_F(Window, ACellBeingTypedIntoCountsWhenCalculateIsChosenFromTheMenu) {
   EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-42"));
 }
 
+// A command that fills or empties the grid while a cell's editor is open: the typed text
+// must not land in the grid afterwards, when the focus moves on. The cell already holds the
+// text the command writes, so only the editor differs from it.
+TEST_F(Window, ACellBeingTypedIntoDoesNotOutliveACommandThatRefillsTheGrid) {
+  struct Case {
+    const char* name;
+    std::function<void(TForm1&)> run;
+    QString cell;  // (0, 0) before the typing, and once the focus has left the editor
+  };
+  const std::vector<Case> cases = {
+      // The wheel over the order box picks without taking the focus.
+      {"order picked again", [this](TForm1&) { PickOrder(1); }, QString()},
+      {"save data screen", [](TForm1& f) { f.Salveazdateinfiier1->trigger(); }, "4"},
+      {"save result screen", [](TForm1& f) { f.Salveazrezultatul1->trigger(); }, "4"},
+  };
+  for (const Case& c : cases) {
+    EnterOrder(1);
+    Fill({{"4"}});
+    form->Button7->click();
+    ASSERT_EQ(form->LabeledEdit3->text(), QStringLiteral("4"));
+    form->StringGrid1->SetCells(0, 0, c.cell);
+    form->StringGrid1->setFocus();
+    form->StringGrid1->setCurrentCell(0, 0);
+    QTest::keyClick(form->StringGrid1, Qt::Key_9);
+    ASSERT_NE(form->StringGrid1->indexWidget(form->StringGrid1->currentIndex()), nullptr);
+    c.run(*form);
+    if (QWidget* focused = QApplication::focusWidget()) focused->clearFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form->StringGrid1->Cells(0, 0), c.cell) << c.name;
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST(Duration, IsTheTickDifferenceModulo2To32) {
   struct Case {
     std::uint32_t t1, t2;

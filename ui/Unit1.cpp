@@ -251,6 +251,9 @@ void TForm1::ComboBox1Change(QObject*) {
   Label6->move(8, 30);
   Label6->show();
   Order = position + 1;
+  // A cell still being typed into (the wheel picks an order without taking the focus) would
+  // write its text into the emptied grid once the focus moves.
+  StringGrid1->CommitEdit();
   StringGrid1->SetColCount(Order);
   StringGrid1->SetRowCount(Order);
   StringGrid1->setGeometry(8, 52, (StringGrid1->DefaultColWidth() + 2) * Order + 4,

@@ -34,6 +34,8 @@ void ShowSaveScreen() {
   form.Label4->show();
 
   TStringGrid* grid = form.StringGrid1;
+  // A cell still being typed into would write its text back over the computed entry.
+  grid->CommitEdit();
   SizeGrid(grid, n);
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) grid->SetCells(c, r, LastComputation.cells[r * n + c]);
