@@ -89,6 +89,9 @@ ssize_t CallWrite(int fd, const void* data, std::size_t size) {
 // immutable and append-only flags are looked at directly.
 void CheckReplaceable(const std::string& path, const struct stat& st) {
   if (S_ISDIR(st.st_mode)) throw InOutErrorFromErrno(EISDIR, path);
+  // A device, a named pipe or a socket is no file to save into: the rename would put a plain
+  // file in its place ("null" saved in /dev would replace /dev/null).
+  if (!S_ISREG(st.st_mode)) throw InOutErrorFromErrno(EACCES, path);
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) throw InOutErrorFromErrno(EACCES, path);
   if (::access(path.c_str(), W_OK) != 0) throw InOutErrorFromErrno(errno, path);
   if (S_ISREG(st.st_mode)) {

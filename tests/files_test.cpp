@@ -400,6 +400,8 @@ TEST_F(FilesTest, WritesThatCannotBeginAreRefusedAndTouchNothing) {
   Put(Path("plain"), "x");
   Put(Path("readonly.txt"), "old bytes");
   ASSERT_EQ(::chmod(Path("readonly.txt").c_str(), 0444), 0);
+  // A save into a folder such as /dev must not put a plain file in place of a device.
+  ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0666), 0) << std::strerror(errno);
   struct Case {
     std::string path;
     std::string outcome;
@@ -409,6 +411,7 @@ TEST_F(FilesTest, WritesThatCannotBeginAreRefusedAndTouchNothing) {
       {Path("readonly.txt"), "EInOutError 5: File access denied"},
       {Path("folder"), "EInOutError 5: File access denied"},
       {Path("folder") + "/", "EInOutError 5: File access denied"},
+      {Path("pipe"), "EInOutError 5: File access denied"},
       {Path("nofolder/d.txt"), "EInOutError 3: Invalid filename"},
       {Path("plain/d.txt"), "EInOutError 3: Invalid filename"},
       {Path(std::string(300, 'n')), "EInOutError 206: I/O error 206"},
@@ -425,6 +428,9 @@ TEST_F(FilesTest, WritesThatCannotBeginAreRefusedAndTouchNothing) {
   }
   EXPECT_EQ(Get(Path("readonly.txt")), "old bytes");
   EXPECT_EQ(Names(Path("folder")), std::set<std::string>{"inside.txt"});
+  struct stat st;
+  ASSERT_EQ(::lstat(Path("pipe").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(FilesTest, AnImmutableTargetIsRefused) {
