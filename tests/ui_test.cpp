@@ -19,6 +19,8 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <set>
@@ -341,14 +343,23 @@ TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
   for (const Case& c :
        std::vector<Case>{{"enter", mrYes}, {"no", mrNo}, {"esc", mrNo}, {"close", mrCancel}}) {
     QString title, text;
-    QStringList buttons;
+    QStringList buttons;  // from left to right
     QString defaultButton;
+    int offCentre = -1;  // how far the row of buttons stands from the middle of the box
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
       title = box->windowTitle();
       text = box->text();
-      for (QAbstractButton* button : box->buttons()) buttons.append(button->text());
+      QList<QAbstractButton*> shown = box->buttons();
+      std::sort(shown.begin(), shown.end(),
+                [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+      QRect row;
+      for (QAbstractButton* button : shown) {
+        buttons.append(button->text());
+        row = row.united(QRect(button->mapTo(box, QPoint(0, 0)), button->size()));
+      }
+      offCentre = std::abs(row.center().x() - box->rect().center().x());
       defaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
       const std::string action = c.action;
       if (action == "enter") QTest::keyClick(box, Qt::Key_Return);
@@ -364,9 +375,42 @@ TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
         << c.action;
     EXPECT_EQ(title, QStringLiteral("Confirm"));
     EXPECT_EQ(text, QStringLiteral("Parasiti aplicatia?"));
-    buttons.sort();
-    EXPECT_EQ(buttons, (QStringList{"&No", "&Yes"}));
+    EXPECT_EQ(buttons, (QStringList{"&Yes", "&No"}));
+    EXPECT_LE(offCentre, 2);
     EXPECT_EQ(defaultButton, QStringLiteral("&Yes"));
+  }
+}
+
+// The message box: the title as caption, no icon, one "OK" for Enter and Esc alike, in the
+// middle below a text wider than the button.
+TEST_F(Window, RealMessageBoxShowsOneCentredOkWithoutAnIcon) {
+  SetBoxHook({});
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+    QString title;
+    QStringList buttons;
+    bool okIsDefaultAndEscape = false;
+    QMessageBox::Icon icon = QMessageBox::Critical;
+    int offCentre = -1;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      title = box->windowTitle();
+      icon = box->icon();
+      for (QAbstractButton* button : box->buttons()) buttons.append(button->text());
+      QAbstractButton* ok = box->buttons().value(0);
+      okIsDefaultAndEscape = ok && box->defaultButton() == ok && box->escapeButton() == ok;
+      if (ok) {
+        const QRect shown(ok->mapTo(box, QPoint(0, 0)), ok->size());
+        offCentre = std::abs(shown.center().x() - box->rect().center().x());
+      }
+      QTest::keyClick(box, key);
+    });
+    ShowMessage("Elementul din pozitia (1,1) nu este un numar real!");
+    EXPECT_EQ(title.toStdString(), Application->Title);
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, QStringList{"OK"});
+    EXPECT_TRUE(okIsDefaultAndEscape);
+    EXPECT_LE(offCentre, 2);
   }
 }
 

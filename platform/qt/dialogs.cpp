@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCloseEvent>
+#include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
 #include <utility>
@@ -88,6 +89,8 @@ TModalResult ShowRealBox(const TBoxRequest& request) {
     if (result == mrNo) cancel = button;
   }
   box.setEscapeButton(cancel);
+  // The buttons stand side by side in the middle below the text, whatever the style's habit.
+  if (auto* buttonBox = box.findChild<QDialogButtonBox*>()) buttonBox->setCenterButtons(true);
   box.exec();
   if (box.closedByFrame) return mrCancel;
   for (const auto& [button, result] : buttons) {
