@@ -8,12 +8,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -334,8 +336,21 @@ TEST_F(Window, AnExceptionInAHandlerEndsInTheErrorBoxAndTheProgramGoesOn) {
 }
 
 // The real box, answered the way a user answers it.
+// A desktop whose habit puts the affirmative button last.
+class TAffirmativeLastStyle : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_DialogButtonLayout) return QDialogButtonBox::GnomeLayout;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
 TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
   SetBoxHook({});
+  const QString styleName = QApplication::style()->name();
+  QApplication::setStyle(new TAffirmativeLastStyle(styleName));
   struct Case {
     const char* action;
     TModalResult result;
@@ -379,6 +394,7 @@ TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
     EXPECT_LE(offCentre, 2);
     EXPECT_EQ(defaultButton, QStringLiteral("&Yes"));
   }
+  QApplication::setStyle(styleName);
 }
 
 // The message box: the title as caption, no icon, one "OK" for Enter and Esc alike, in the

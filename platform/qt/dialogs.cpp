@@ -73,11 +73,13 @@ TModalResult ShowRealBox(const TBoxRequest& request) {
   box.setWindowModality(Qt::ApplicationModal);
   // Button texts in the order the box shows them; the first is the default button.
   std::vector<std::pair<QPushButton*, TModalResult>> buttons;
+  // "&Yes" and "&No" share one role, so they stand in this order on every desktop (a role
+  // of their own would put "&No" first where the desktop puts the affirmative button last).
   if (request.buttons & mbYes) {
-    buttons.emplace_back(box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole), mrYes);
+    buttons.emplace_back(box.addButton(QStringLiteral("&Yes"), QMessageBox::ActionRole), mrYes);
   }
   if (request.buttons & mbNo) {
-    buttons.emplace_back(box.addButton(QStringLiteral("&No"), QMessageBox::NoRole), mrNo);
+    buttons.emplace_back(box.addButton(QStringLiteral("&No"), QMessageBox::ActionRole), mrNo);
   }
   if ((request.buttons & mbOK) || buttons.empty()) {
     buttons.emplace_back(box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole), mrOk);
