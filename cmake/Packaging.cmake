@@ -28,12 +28,35 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Determinanti maintainers <determinanti@exam
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
 # The shared libraries (Qt 6 widgets, gui, core, libjpeg) come from dpkg-shlibdeps; what the
 # binary loads without linking it is named here: the X11 platform plugin and the fonts whose
-# metrics the layout was drawn for.
+# metrics the layout was drawn for. The plugin's package is the one that ships it on the build
+# machine: on Debian 12 that is libqt6gui6 itself (qt6-qpa-plugins holds only the VNC and touch
+# plugins, which the program never loads).
 if(EXISTS /usr/bin/dpkg-shlibdeps)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-liberation")
+  # dpkg -S answers "libqt6gui6:amd64: /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/...".
+  function(DebianOwner file outVar)
+    execute_process(COMMAND dpkg -S ${file} OUTPUT_VARIABLE owner ERROR_QUIET
+                    RESULT_VARIABLE result)
+    set(${outVar} "" PARENT_SCOPE)
+    if(result EQUAL 0 AND owner MATCHES "^([^:,]+)")
+      set(${outVar} ${CMAKE_MATCH_1} PARENT_SCOPE)
+    endif()
+  endfunction()
+  set(xcbPlugin ${QT6_INSTALL_PREFIX}/${QT6_INSTALL_PLUGINS}/platforms/libqxcb.so)
+  DebianOwner(${xcbPlugin} xcbPackage)
+  get_target_property(guiLibrary Qt6::Gui LOCATION)
+  DebianOwner(${guiLibrary} guiPackage)
+  if(xcbPackage STREQUAL "")
+    message(WARNING "No Debian package ships ${xcbPlugin}; the .deb will not name it")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+  elseif(xcbPackage STREQUAL guiPackage)
+    # Already named, with its version, by dpkg-shlibdeps.
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation")
+  else()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${xcbPackage}, fonts-liberation")
+  endif()
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-      "libqt6widgets6, libqt6gui6, libqt6core6, libjpeg62-turbo, qt6-qpa-plugins, fonts-liberation")
+      "libqt6widgets6, libqt6gui6, libqt6core6, libjpeg62-turbo, fonts-liberation")
 endif()
 include(CPack)
