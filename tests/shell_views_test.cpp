@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "support/loads_folder.h"
+
 namespace {
 
 QApplication& App() {
@@ -27,25 +29,6 @@ QApplication& App() {
   // Never destroyed: Qt's own globals may be gone by the time static objects are.
   static QApplication* app = new QApplication(argc, argv);
   return *app;
-}
-
-// Runs action and waits until the model has read the folder at path.
-bool LoadsFolder(QFileSystemModel* model, const QString& path,
-                 const std::function<void()>& action) {
-  QSignalSpy spy(model, &QFileSystemModel::directoryLoaded);
-  action();
-  auto seen = [&] {
-    for (const QList<QVariant>& args : spy) {
-      if (args.at(0).toString() == path) return true;
-    }
-    return false;
-  };
-  while (!seen()) {
-    if (!spy.wait(10000)) return false;
-  }
-  // The model sorts on a zero timer after new rows arrive.
-  QCoreApplication::processEvents();
-  return true;
 }
 
 std::vector<std::string> Names(const QAbstractItemView* view) {

@@ -27,12 +27,14 @@
 #include "platform/qt/controls.h"
 #include "platform/qt/dialogs.h"
 #include "platform/qt/shell_views.h"
+#include "support/loads_folder.h"
 #include "ui/Unit1.h"
 
 // Failure messages show texts, not their UTF-16 units.
 static void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
 }
+
 
 namespace {
 
@@ -43,25 +45,6 @@ void EnsureApplication() {
   static char* argv[] = {name, nullptr};
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   Application->Initialize(argc, argv);
-}
-
-// Runs action and waits until model has read the folder at path.
-bool LoadsFolder(QFileSystemModel* model, const QString& path,
-                 const std::function<void()>& action) {
-  QSignalSpy spy(model, &QFileSystemModel::directoryLoaded);
-  action();
-  auto seen = [&] {
-    for (const QList<QVariant>& args : spy) {
-      if (args.at(0).toString() == path) return true;
-    }
-    return false;
-  };
-  while (!seen()) {
-    if (!spy.wait(10000)) return false;
-  }
-  // The model sorts on a zero timer once new rows have arrived.
-  QCoreApplication::processEvents();
-  return true;
 }
 
 std::string ReadBytes(const QString& path) {
