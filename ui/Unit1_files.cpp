@@ -25,24 +25,31 @@ void SizeGrid(TStringGrid* grid, int n) {
   grid->resize((grid->DefaultColWidth() + 2) * n + 4, (grid->DefaultRowHeight() + 2) * n + 4);
 }
 
+// The order line and the grid at (8, 232), sized for n and filled row by row with
+// cellText(r, c).
+template <class CellText>
+void ShowOrderAndGrid(int n, CellText cellText) {
+  TForm1& form = *Form1;
+  form.Label4->setText(kOrderCaption + QString::fromStdString(IntToStr(n)));
+  form.Label4->show();
+  TStringGrid* grid = form.StringGrid1;
+  // A cell still being typed into would write its text back over the entry shown now.
+  grid->CommitEdit();
+  SizeGrid(grid, n);
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) grid->SetCells(c, r, cellText(r, c));
+  }
+  grid->move(8, 232);
+}
+
 // The part that both save screens share: the order, the grid of the last computation,
 // greyed, and the folder tree.
 void ShowSaveScreen() {
   TForm1& form = *Form1;
   const int n = LastComputation.order;
-  form.Label4->setText(kOrderCaption + QString::fromStdString(IntToStr(n)));
-  form.Label4->show();
-
-  TStringGrid* grid = form.StringGrid1;
-  // A cell still being typed into would write its text back over the computed entry.
-  grid->CommitEdit();
-  SizeGrid(grid, n);
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) grid->SetCells(c, r, LastComputation.cells[r * n + c]);
-  }
-  grid->move(8, 232);
-  grid->setEnabled(false);
-  grid->show();
+  ShowOrderAndGrid(n, [n](int r, int c) { return LastComputation.cells[r * n + c]; });
+  form.StringGrid1->setEnabled(false);
+  form.StringGrid1->show();
 
   form.Label2->move(8, 0);
   form.Label2->setText("Selectati calea:");
@@ -67,26 +74,15 @@ void LoadDataFile(const std::string& path) {
   TForm1& form = *Form1;
   const int n = Order;
   form.Label3->show();
-  form.Label4->setText(kOrderCaption + QString::fromStdString(IntToStr(n)));
-  form.Label4->show();
-
-  TStringGrid* grid = form.StringGrid1;
-  // A cell still being typed into would write its text back over the loaded entry.
-  grid->CommitEdit();
-  SizeGrid(grid, n);
-  for (int r = 0; r < n; ++r) {
-    for (int c = 0; c < n; ++c) {
-      grid->SetCells(c, r, QString::fromStdString(FloatToStr(At(Matrix, r, c))));
-    }
-  }
+  ShowOrderAndGrid(
+      n, [](int r, int c) { return QString::fromStdString(FloatToStr(At(Matrix, r, c))); });
   // A value and a duration on screen belong to the matrix shown before.
   form.LabeledEdit3->hide();
   form.LabeledEdit4->hide();
-  grid->move(8, 232);
-  grid->show();
+  form.StringGrid1->show();
 
   GridTop = 232;
-  form.Button7->move((grid->DefaultColWidth() + 2) * n + 42, GridTop);
+  form.Button7->move((form.StringGrid1->DefaultColWidth() + 2) * n + 42, GridTop);
   form.Button7->show();
   form.Calculeaz1->setEnabled(true);
 }
