@@ -45,10 +45,6 @@ void Bind(TForm1* form, Source* source, Signal signal, void (TForm1::*handler)(Q
                    [form, source, handler] { RunGuarded([&] { (form->*handler)(source); }); });
 }
 
-// The left of the column in which Button7 and the two result boxes stand: 30 px right of
-// the grid of the current Order (76 at order 1, 382 at order 10).
-int ResultLeft() { return (Form1->StringGrid1->DefaultColWidth() + 2) * Order + 42; }
-
 std::string CellText(int col, int row) { return FromQt(Form1->StringGrid1->Cells(col, row)); }
 
 std::string Position(int i, int j) { return "(" + IntToStr(i) + "," + IntToStr(j) + ")"; }
@@ -207,6 +203,8 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
+int ResultLeft() { return (Form1->StringGrid1->DefaultColWidth() + 2) * Order + 42; }
+
 void HideAll() {
   TForm1& form = *Form1;
   for (QWidget* control : std::initializer_list<QWidget*>{
@@ -254,10 +252,8 @@ void TForm1::ComboBox1Change(QObject*) {
   // A cell still being typed into (the wheel picks an order without taking the focus) would
   // write its text into the emptied grid once the focus moves.
   StringGrid1->CommitEdit();
-  StringGrid1->SetColCount(Order);
-  StringGrid1->SetRowCount(Order);
-  StringGrid1->setGeometry(8, 52, (StringGrid1->DefaultColWidth() + 2) * Order + 4,
-                           (StringGrid1->DefaultRowHeight() + 2) * Order + 4);
+  StringGrid1->SetOrder(Order);
+  StringGrid1->move(8, 52);
   for (int r = 0; r < Order; ++r) {
     for (int c = 0; c < Order; ++c) StringGrid1->SetCells(c, r, QString());
   }

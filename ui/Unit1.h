@@ -116,6 +116,9 @@ extern TForm1* Form1;
 
 // Hides every working control (all but Label1) and greys "Calculeazã".
 void HideAll();
+// The left of the column in which Button7 and the two result boxes stand: 30 px right of
+// the grid of the current Order (76 at order 1, 382 at order 10).
+int ResultLeft();
 // Tests and converts the grid's leading Order x Order block into Matrix, one message per
 // empty or malformed cell; true when every cell held a number.
 bool ReadGrid();

@@ -17,14 +17,6 @@ namespace {
 const QString kOrderCaption = "Ordinul determinantului este n=";
 const QString kValueCaption = "Valoarea determinantului este ";
 
-// Column and row count n, and the box that holds exactly n x n cells with their lines and
-// border: 34n + 4 by 18n + 4 (order 10: 344 x 184). The grid keeps one cell for n < 1.
-void SizeGrid(TStringGrid* grid, int n) {
-  grid->SetColCount(n);
-  grid->SetRowCount(n);
-  grid->resize((grid->DefaultColWidth() + 2) * n + 4, (grid->DefaultRowHeight() + 2) * n + 4);
-}
-
 // The order line and the grid at (8, 232), sized for n and filled row by row with
 // cellText(r, c).
 template <class CellText>
@@ -35,7 +27,7 @@ void ShowOrderAndGrid(int n, CellText cellText) {
   TStringGrid* grid = form.StringGrid1;
   // A cell still being typed into would write its text back over the entry shown now.
   grid->CommitEdit();
-  SizeGrid(grid, n);
+  grid->SetOrder(n);
   for (int r = 0; r < n; ++r) {
     for (int c = 0; c < n; ++c) grid->SetCells(c, r, cellText(r, c));
   }
@@ -82,7 +74,7 @@ void LoadDataFile(const std::string& path) {
   form.StringGrid1->show();
 
   GridTop = 232;
-  form.Button7->move((form.StringGrid1->DefaultColWidth() + 2) * n + 42, GridTop);
+  form.Button7->move(ResultLeft(), GridTop);
   form.Button7->show();
   form.Calculeaz1->setEnabled(true);
 }

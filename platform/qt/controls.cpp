@@ -88,6 +88,12 @@ void TStringGrid::SetColCount(int count) { setColumnCount(std::max(1, count)); }
 
 void TStringGrid::SetRowCount(int count) { setRowCount(std::max(1, count)); }
 
+void TStringGrid::SetOrder(int n) {
+  SetColCount(n);
+  SetRowCount(n);
+  resize((DefaultColWidth() + 2) * n + 4, (DefaultRowHeight() + 2) * n + 4);
+}
+
 QString TStringGrid::Cells(int col, int row) const {
   const QTableWidgetItem* cell = item(row, col);
   return cell ? cell->text() : QString();

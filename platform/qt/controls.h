@@ -65,6 +65,10 @@ class TStringGrid : public QTableWidget {
   // Never fewer than one: a count of 0 or less leaves one column (row).
   void SetColCount(int count);
   void SetRowCount(int count);
+  // n columns and n rows in a box that holds exactly them with their lines and border:
+  // (DefaultColWidth + 2) n + 4 by (DefaultRowHeight + 2) n + 4 (order 10: 344 x 184).
+  // The grid keeps one cell for n < 1, in a 4 x 4 box.
+  void SetOrder(int n);
 
   // Column first, both from 0, as the grid's cells are addressed everywhere. A cell outside
   // the grid reads as empty.
