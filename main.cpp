@@ -1,4 +1,4 @@
-#include "platform/qt/application.h"
+#include "widgets/application.h"
 #include "ui/Unit1.h"
 
 int main(int argc, char* argv[]) {

@@ -1,5 +1,5 @@
 // The JPEG loader and the pictures built into the program.
-#include "platform/qt/jpeg.h"
+#include "widgets/jpeg.h"
 
 // clang-format off
 #include <cstdio>

@@ -1,5 +1,5 @@
 // The folder tree and the file list over a folder tree that each test makes for itself.
-#include "platform/qt/shell_views.h"
+#include "widgets/shell_views.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,10 @@
 
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
-#include "platform/qt/application.h"
-#include "platform/qt/controls.h"
-#include "platform/qt/dialogs.h"
-#include "platform/qt/shell_views.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/dialogs.h"
+#include "widgets/shell_views.h"
 #include "support/loads_folder.h"
 #include "ui/Unit1.h"
 

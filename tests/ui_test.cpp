@@ -31,9 +31,9 @@
 
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
-#include "platform/qt/application.h"
-#include "platform/qt/controls.h"
-#include "platform/qt/dialogs.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/dialogs.h"
 #include "ui/Unit1.h"
 
 namespace {

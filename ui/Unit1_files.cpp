@@ -7,9 +7,9 @@
 
 #include "files/datafile.h"
 #include "numtext/numtext.h"
-#include "platform/qt/controls.h"
-#include "platform/qt/dialogs.h"
-#include "platform/qt/shell_views.h"
+#include "widgets/controls.h"
+#include "widgets/dialogs.h"
+#include "widgets/shell_views.h"
 #include "ui/Unit1.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The two help pages and the exit.
 #include <QString>
 
-#include "platform/qt/controls.h"
-#include "platform/qt/dialogs.h"
+#include "widgets/controls.h"
+#include "widgets/dialogs.h"
 #include "ui/Unit1.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/qt/dialogs.h"
+#include "widgets/dialogs.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <utility>
 
-#include "platform/qt/application.h"
+#include "widgets/application.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/qt/controls.h"
+#include "widgets/controls.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>

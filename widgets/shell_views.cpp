@@ -1,4 +1,4 @@
-#include "platform/qt/shell_views.h"
+#include "widgets/shell_views.h"
 
 #include <QDir>
 #include <QFileSystemModel>

@@ -1,4 +1,4 @@
-#include "platform/qt/jpeg.h"
+#include "widgets/jpeg.h"
 
 // clang-format off
 #include <csetjmp>

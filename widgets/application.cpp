@@ -1,4 +1,4 @@
-#include "platform/qt/application.h"
+#include "widgets/application.h"
 
 #include <QApplication>
 #include <QFont>
@@ -7,7 +7,7 @@
 #include "numtext/numtext.h"
 #include "platform/decimal_separator.h"
 #include "platform/exceptions.h"
-#include "platform/qt/dialogs.h"
+#include "widgets/dialogs.h"
 
 namespace {
 
