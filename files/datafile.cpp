@@ -61,8 +61,6 @@ void WriteDataFile(const std::string& path, int order, const TMatrix& matrix) {
   file.Close();
 }
 
-void WriteDataFile(const std::string& path) { WriteDataFile(path, Order, Matrix); }
-
 void WriteResultFile(const std::string& path, const std::string& text) {
   TTextWriter file(path);
   file.WriteLn(text);

@@ -33,8 +33,6 @@ void ReadDataFile(TTextReader& file);
 // Writes order and matrix as a data file; an existing file is replaced only once the new
 // one is complete. Raises EInOutError.
 void WriteDataFile(const std::string& path, int order, const TMatrix& matrix);
-// The same from Order and Matrix.
-void WriteDataFile(const std::string& path);
 
 // Writes text and CR LF. Raises EInOutError.
 void WriteResultFile(const std::string& path, const std::string& text);

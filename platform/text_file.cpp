@@ -1,8 +1,6 @@
 #include "platform/text_file.h"
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,8 +83,10 @@ ssize_t CallWrite(int fd, const void* data, std::size_t size) {
 }
 
 // "File access denied" for an existing target that a normal write must not replace. Root
-// passes access(W_OK) for any file on a writable file system, so the permission bits and the
-// immutable and append-only flags are looked at directly.
+// passes access(W_OK) for any file on a writable file system, so the permission bits are looked
+// at directly. The file's flags need no look of their own: an immutable file fails access() with
+// EPERM, and the rename over an append-only one fails with EPERM, which reads the same and takes
+// the new file away with it.
 void CheckReplaceable(const std::string& path, const struct stat& st) {
   if (S_ISDIR(st.st_mode)) throw InOutErrorFromErrno(EISDIR, path);
   // A device, a named pipe or a socket is no file to save into: the rename would put a plain
@@ -94,17 +94,6 @@ void CheckReplaceable(const std::string& path, const struct stat& st) {
   if (!S_ISREG(st.st_mode)) throw InOutErrorFromErrno(EACCES, path);
   if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) throw InOutErrorFromErrno(EACCES, path);
   if (::access(path.c_str(), W_OK) != 0) throw InOutErrorFromErrno(errno, path);
-  if (S_ISREG(st.st_mode)) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0) {
-      int flags = 0;
-      const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-      ::close(fd);
-      if (known && (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0) {
-        throw InOutErrorFromErrno(EPERM, path);
-      }
-    }
-  }
 }
 
 }  // namespace

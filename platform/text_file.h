@@ -68,10 +68,10 @@ class TTextReader {
 //
 // A read-only file, a folder, or anything else that is not a plain file (a device, a named
 // pipe) at path is refused with "File access denied", for root too: the write permission bits
-// and the immutable and append-only flags are checked, not only access(). A replaced file keeps its
-// permission bits (and its owner where we may set it); a new file gets 0666 less the umask, as any
-// newly created file. A symbolic link at path is followed: the file that it names is replaced and
-// the link stays.
+// are checked, not only access(), and an immutable or append-only file is refused too. A
+// replaced file keeps its permission bits (and its owner where we may set it); a new file gets
+// 0666 less the umask, as any newly created file. A symbolic link at path is followed: the file
+// that it names is replaced and the link stays.
 class TTextWriter {
  public:
   // Checks the target and creates the new file. Raises EInOutError.

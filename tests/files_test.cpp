@@ -292,13 +292,6 @@ TEST_F(FilesTest, DataAndResultFilesAreWrittenByteForByte) {
   }
   EXPECT_EQ(cases[0].bytes.size(), 32u);
 
-  // The form without arguments writes the globals.
-  DecimalSeparator = '.';
-  Order = 3;
-  Matrix = example;
-  WriteDataFile(Path("globals.txt"));
-  EXPECT_EQ(Get(Path("globals.txt")), cases[0].bytes);
-
   const std::vector<std::pair<std::string, std::string>> results = {
       {"-3", "-3\r\n"},
       {"0.333333333333333", "0.333333333333333\r\n"},
@@ -310,7 +303,7 @@ TEST_F(FilesTest, DataAndResultFilesAreWrittenByteForByte) {
     WriteResultFile(Path("result.txt"), text);
     EXPECT_EQ(Get(Path("result.txt")), bytes);
   }
-  EXPECT_EQ(Names(dir_), (std::set<std::string>{"data.txt", "globals.txt", "result.txt"}));
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"data.txt", "result.txt"}));
 }
 
 TEST_F(FilesTest, WrittenFilesReadBackAndWriteAgainIdentically) {
@@ -340,7 +333,7 @@ TEST_F(FilesTest, WrittenFilesReadBackAndWriteAgainIdentically) {
           }
         }
       }
-      WriteDataFile(Path("second.txt"));
+      WriteDataFile(Path("second.txt"), Order, Matrix);
       EXPECT_EQ(Get(Path("second.txt")), Get(Path("first.txt"))) << separator << " " << order;
     }
   }
@@ -433,17 +426,26 @@ TEST_F(FilesTest, WritesThatCannotBeginAreRefusedAndTouchNothing) {
   EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST_F(FilesTest, AnImmutableTargetIsRefused) {
-  Put(Path("fixed.txt"), "old");
-  if (!SetFileFlags(Path("fixed.txt"), FS_IMMUTABLE_FL)) {
-    GTEST_SKIP() << "cannot set the immutable flag here (" << std::strerror(errno)
-                 << "): needs root and a file system with the flag, such as ext4";
+// Root passes the permission bits of any file, but not the flags that forbid replacing it: the
+// immutable flag fails the write check and the append-only flag the rename, and the new bytes go.
+TEST_F(FilesTest, AnImmutableOrAppendOnlyTargetIsRefused) {
+  for (const int flag : {FS_IMMUTABLE_FL, FS_APPEND_FL}) {
+    Put(Path("fixed.txt"), "old");
+    if (!SetFileFlags(Path("fixed.txt"), flag)) {
+      GTEST_SKIP() << "cannot set the file's flags here (" << std::strerror(errno)
+                   << "): needs root and a file system with the flags, such as ext4";
+    }
+    immutable_.push_back(Path("fixed.txt"));
+    EXPECT_EQ(Outcome([&] { WriteResultFile(Path("fixed.txt"), "new"); }),
+              "EInOutError 5: File access denied")
+        << flag;
+    EXPECT_EQ(Outcome([&] { WriteDataFile(Path("fixed.txt"), 1, Filled(1)); }),
+              "EInOutError 5: File access denied")
+        << flag;
+    EXPECT_EQ(Get(Path("fixed.txt")), "old") << flag;
+    EXPECT_EQ(Names(dir_), std::set<std::string>{"fixed.txt"}) << flag;
+    ASSERT_TRUE(SetFileFlags(Path("fixed.txt"), 0));
   }
-  immutable_.push_back(Path("fixed.txt"));
-  EXPECT_EQ(Outcome([&] { WriteResultFile(Path("fixed.txt"), "new"); }),
-            "EInOutError 5: File access denied");
-  EXPECT_EQ(Get(Path("fixed.txt")), "old");
-  EXPECT_EQ(Names(dir_), std::set<std::string>{"fixed.txt"});
 }
 
 TEST_F(FilesTest, AReadOnlyFolderRefusesNewAndReplacedFiles) {

@@ -32,36 +32,12 @@ class TMessageBox : public QMessageBox {
 std::string ApplicationTitle() { return Application ? Application->Title : std::string(); }
 
 std::string CaptionOf(TMsgDlgType type) {
-  switch (type) {
-    case mtWarning:
-      return "Warning";
-    case mtError:
-      return "Error";
-    case mtInformation:
-      return "Information";
-    case mtConfirmation:
-      return "Confirm";
-    case mtCustom:
-      break;
-  }
-  return ApplicationTitle();
+  return type == mtConfirmation ? "Confirm" : ApplicationTitle();
 }
 
 QMessageBox::Icon IconOf(const TBoxRequest& request) {
   if (request.kind == TBoxKind::Error) return QMessageBox::Critical;
-  switch (request.type) {
-    case mtWarning:
-      return QMessageBox::Warning;
-    case mtError:
-      return QMessageBox::Critical;
-    case mtInformation:
-      return QMessageBox::Information;
-    case mtConfirmation:
-      return QMessageBox::Question;
-    case mtCustom:
-      break;
-  }
-  return QMessageBox::NoIcon;
+  return request.type == mtConfirmation ? QMessageBox::Question : QMessageBox::NoIcon;
 }
 
 TModalResult ShowRealBox(const TBoxRequest& request) {

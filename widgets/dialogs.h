@@ -5,7 +5,8 @@
 #include <functional>
 #include <string>
 
-enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
+// The kinds of box the program asks for: the exit question, and boxes with the title as caption.
+enum TMsgDlgType { mtConfirmation, mtCustom };
 
 // The buttons a MessageDlg shows, as a set of bits.
 enum TMsgDlgBtn : unsigned { mbYes = 1u << 0, mbNo = 1u << 1, mbOK = 1u << 2 };
