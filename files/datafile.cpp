@@ -6,6 +6,19 @@
 #include "platform/double.h"
 #include "platform/text_file.h"
 
+namespace {
+
+// Line number counts the file's lines from 1, the order's line included.
+std::string ReadDataLine(TTextReader& file, int number) {
+  try {
+    return file.ReadLn(kMaxDataLineLength);
+  } catch (const ELineTooLong&) {
+    throw EDataFileError("Linia " + IntToStr(number) + " din fisier este prea lunga!");
+  }
+}
+
+}  // namespace
+
 void ReadDataFile(const std::string& path) {
   TTextReader file(path);
   ReadDataFile(file);
@@ -13,7 +26,7 @@ void ReadDataFile(const std::string& path) {
 
 void ReadDataFile(TTextReader& file) {
   // " 3" is 3 and "$A" is 10; "3 " fails, quoting the whole line.
-  const int order = StrToInt(file.ReadLn());
+  const int order = StrToInt(ReadDataLine(file, 1));
   if (order < 1 || order > MaxOrder) {
     throw EDataFileError("Ordinul determinantului din fisier trebuie sa fie intre 1 si " +
                          IntToStr(MaxOrder) + "!");
@@ -21,7 +34,7 @@ void ReadDataFile(TTextReader& file) {
   // Read into a copy so that a failure anywhere leaves Order and Matrix as they were.
   TMatrix matrix = Matrix;
   for (int row = 0; row < order; ++row) {
-    const std::string line = file.ReadLn();
+    const std::string line = ReadDataLine(file, row + 2);
     // Values run up to the next space; the space after a value belongs to it, so one space
     // at the end of a line is harmless and two leave an empty value, which is no number:
     //   "  1  2 " -> "1", "2"      "1 2  " -> "1", "2", ""      "" -> ""

@@ -8,6 +8,7 @@
 // beyond the order on a row must still be numbers; they are then dropped.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "engine/determinant.h"
@@ -15,8 +16,12 @@
 
 class TTextReader;
 
+// The longest line that a data file may hold, line end not counted: 1 MiB is far beyond any
+// row of ten numbers, and it bounds what a read of any file (an endless one included) costs.
+constexpr std::size_t kMaxDataLineLength = 1048576;
+
 // A data file that holds numbers but no usable determinant: an order outside 1 to MaxOrder,
-// or a row with fewer values than the order.
+// a row with fewer values than the order, or a line longer than kMaxDataLineLength.
 class EDataFileError : public Exception {
  public:
   using Exception::Exception;

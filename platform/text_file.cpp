@@ -176,10 +176,15 @@ bool TTextReader::Fill() {
   return n > 0;
 }
 
-std::string TTextReader::ReadLn() {
+std::string TTextReader::ReadLn(std::size_t maxLength) {
+  // One byte past the limit may still be the CR of a CR LF or the closing Ctrl-Z, which are
+  // not part of the line; two bytes past it nothing can bring the line back within it.
+  const std::size_t cap =
+      maxLength < std::numeric_limits<std::size_t>::max() ? maxLength + 1 : maxLength;
   std::string line;
-  char last = 0;  // the last byte of this line taken from the file, its CRs included
-  bool any = false;
+  std::size_t length = 0;  // the line's bytes taken from the file, its CRs included
+  char last = 0;           // the last of them
+  bool endsAtLf = false;
   for (;;) {
     if (pos_ == buffer_.size() && !Fill()) break;
     const char* begin = buffer_.data() + pos_;
@@ -187,21 +192,28 @@ std::string TTextReader::ReadLn() {
     const void* lf = std::memchr(begin, '\n', left);
     const std::size_t take =
         lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
+    if (take > cap - length) throw ELineTooLong();
     for (std::size_t i = 0; i < take; ++i) {
       if (begin[i] != '\r') line.push_back(begin[i]);
     }
-    if (take > 0) {
-      last = begin[take - 1];
-      any = true;
-    }
+    if (take > 0) last = begin[take - 1];
+    length += take;
     pos_ += take;
     if (lf) {
       ++pos_;
-      return line;
+      endsAtLf = true;
+      break;
     }
   }
-  // The file ended without a line end. Its very last byte may be a Ctrl-Z end-of-file mark.
-  if (any && last == '\x1a') line.pop_back();
+  std::size_t textLength = length;
+  if (endsAtLf && last == '\r') --textLength;
+  // A file that ends without a line end may close with a Ctrl-Z end-of-file mark.
+  const bool endMark = !endsAtLf && length > 0 && last == '\x1a';
+  if (endMark) {
+    --textLength;
+    line.pop_back();
+  }
+  if (textLength > maxLength) throw ELineTooLong();
   return line;
 }
 

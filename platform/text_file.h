@@ -5,6 +5,8 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,13 @@ std::string InOutErrorMessage(int code);
 // belongs 5, a full disk 112, a name or path too long 206. Any other errno e is reported as
 // code e with "I/O error <e>" (EIO -> 5, "I/O error 5": errno numbers are not the codes above).
 EInOutError InOutErrorFromErrno(int err, const std::string& path);
+
+// A line longer than the limit that its reader was given. The reader knows nothing of what
+// the lines mean; its caller turns this into a message of its own.
+class ELineTooLong : public std::length_error {
+ public:
+  ELineTooLong() : std::length_error("line too long") {}
+};
 
 // Reads a text file line by line:
 //   - LF ends a line; a CR directly before it is part of the line end;
@@ -43,8 +52,11 @@ class TTextReader {
   TTextReader& operator=(const TTextReader&) = delete;
   ~TTextReader();
 
-  // The next line without its line end. Raises EInOutError when the file cannot be read.
-  std::string ReadLn();
+  // The next line without its line end. Raises EInOutError when the file cannot be read, and
+  // ELineTooLong once the line holds more than maxLength bytes before its line end (dropped CRs
+  // count; the CR LF or LF and a closing Ctrl-Z mark do not). The read stops a byte or two past
+  // the limit, so an endless line costs no more than maxLength bytes of memory and reading.
+  std::string ReadLn(std::size_t maxLength = std::numeric_limits<std::size_t>::max());
   // Closes the file; reading on gives empty lines. Raises EInOutError.
   void Close();
 

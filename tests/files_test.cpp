@@ -9,7 +9,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -46,6 +49,11 @@ std::string Outcome(const std::function<void()>& operation) {
   } catch (const std::exception& e) {
     return std::string("other: ") + e.what();
   }
+}
+
+// An outcome short enough for a failure report; a message may quote a whole megabyte line.
+std::string Shortened(const std::string& outcome) {
+  return outcome.size() > 200 ? outcome.substr(0, 200) + "..." : outcome;
 }
 
 // Shows control bytes in a failure report.
@@ -587,6 +595,11 @@ TEST_F(FilesTest, HandWrittenFilesRead) {
   const std::vector<double> ten(100, 1.0);
   std::string tenRows = "$A\r\n";
   for (int r = 0; r < 10; ++r) tenRows += "1 1 1 1 1 1 1 1 1 1\r\n";
+  // Lines of exactly the longest length: what ends them or is dropped from them is not counted.
+  const std::size_t limit = kMaxDataLineLength;
+  const std::string longOrder = std::string(limit - 1, ' ') + "1";
+  std::string manyValues;  // 524,288 values and one space after the last
+  while (manyValues.size() < limit) manyValues += "1 ";
   const std::vector<ReadCase> cases = {
       {"the example",
        "3\r\n1 2 3\r\n4 5 6.5\r\n-7 0.1 1E20\r\n",
@@ -618,6 +631,15 @@ TEST_F(FilesTest, HandWrittenFilesRead) {
       {"Ctrl-Z ending the last row", "1\r\n5\x1a", '.', 1, {5}},
       {"order one", "1\r\n-0.5\r\n", '.', 1, {-0.5}},
       {"underflow is zero", "1\r\n1e-400\r\n", '.', 1, {0}},
+      {"the longest order line", longOrder + "\r\n5", '.', 1, {5}},
+      {"the longest row, CR LF", "2\r\n" + manyValues + "\r\n1 1\r\n", '.', 2, {1, 1, 1, 1}},
+      {"the longest row, LF", "2\r\n" + manyValues + "\n1 1", '.', 2, {1, 1, 1, 1}},
+      {"the longest row, last in the file, Ctrl-Z", "1\r\n" + manyValues + "\x1a", '.', 1, {1}},
+      {"the longest row with its CRs",
+       "1\r\n" + std::string(limit - 1, '\r') + "7\r\n",
+       '.',
+       1,
+       {7}},
   };
   for (const ReadCase& c : cases) {
     DecimalSeparator = c.separator;
@@ -648,6 +670,13 @@ TEST_F(FilesTest, BadFilesAreRefusedAndChangeNothing) {
   const std::string emptyValue = "EConvertError: '' is not a valid floating point value";
   std::string elevenRows = "11\r\n";
   for (int r = 0; r < 11; ++r) elevenRows += "1 1 1 1 1 1 1 1 1 1 1\r\n";
+  const std::size_t limit = kMaxDataLineLength;
+  const auto tooLong = [](int line) {
+    return "EDataFileError: Linia " + IntToStr(line) + " din fisier este prea lunga!";
+  };
+  std::string manyValues;  // 524,288 values: the longest row that still reads
+  while (manyValues.size() < limit - 1) manyValues += "1 ";
+  manyValues.pop_back();
   std::string shortTenth = "10\r\n";
   for (int r = 0; r < 9; ++r) shortTenth += "1 1 1 1 1 1 1 1 1 1\r\n";
   shortTenth += "1 1 1 1 1 1 1 1 1\r\n";
@@ -699,16 +728,133 @@ TEST_F(FilesTest, BadFilesAreRefusedAndChangeNothing) {
       {"2\r\n1 \r\n3 4\r\n", '.',
        "EDataFileError: Linia 2 din fisier are mai putin de 2 elemente!"},
       {shortTenth, '.', "EDataFileError: Linia 11 din fisier are mai putin de 10 elemente!"},
+      // One byte more than the longest line, wherever it stands; a dropped CR counts.
+      {std::string(limit, ' ') + "1\r\n5\r\n", '.', tooLong(1)},
+      {std::string(limit + 1, '1'), '.', tooLong(1)},
+      {"2\r\n1 1\r\n" + manyValues + "  \r\n", '.', tooLong(3)},
+      {"1\r\n" + std::string(limit, '\r') + "7\r\n", '.', tooLong(2)},
+      {std::string(limit, ' ') + "\x1a\r\n", '.', tooLong(1)},  // only a closing Ctrl-Z is free
+      // Within the limit the values past the order are still checked.
+      {"1\r\n" + manyValues.substr(0, limit - 3) + " x", '.',
+       "EConvertError: 'x' is not a valid floating point value"},
   };
   for (const Case& c : cases) {
     DecimalSeparator = c.separator;
     Order = 2;
     Matrix = Filled(9);
     Put(Path("bad.txt"), c.bytes);
-    EXPECT_EQ(Outcome([&] { ReadDataFile(Path("bad.txt")); }), c.outcome)
+    EXPECT_EQ(Shortened(Outcome([&] { ReadDataFile(Path("bad.txt")); })), c.outcome)
         << Visible(c.bytes.substr(0, 60));
     EXPECT_EQ(Order, 2) << Visible(c.bytes.substr(0, 60));
     EXPECT_EQ(Matrix, Filled(9)) << Visible(c.bytes.substr(0, 60));
+  }
+}
+
+// What a read cost in a child process of its own: its outcome, its time, and how far its
+// peak memory rose above what it held when it began.
+struct ReadCost {
+  std::string outcome;
+  double seconds = 0;
+  long extraKiB = 0;
+};
+
+long PeakKiB() {
+  struct rusage usage;
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// A read that runs away is stopped after 20 s or 1 GB, so that a fault costs the machine
+// little; it then reports what stopped it.
+ReadCost CostOfReading(const std::string& path) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {"pipe failed"};
+  const pid_t child = ::fork();
+  if (child < 0) return {"fork failed"};
+  if (child == 0) {
+    ::close(fds[0]);
+    const long before = PeakKiB();
+    const auto start = std::chrono::steady_clock::now();
+    std::string report = Outcome([&] { ReadDataFile(path); });
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    report += "\n" + std::to_string(took.count()) + "\n" + std::to_string(PeakKiB() - before);
+    const bool sent =
+        ::write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  const auto start = std::chrono::steady_clock::now();
+  std::string stopped;
+  int status = 0;
+  while (::waitpid(child, &status, WNOHANG) == 0) {
+    std::ifstream statm("/proc/" + std::to_string(child) + "/statm");
+    long pages = 0, resident = 0;
+    statm >> pages >> resident;
+    if (resident * (::sysconf(_SC_PAGESIZE) / 1024) > 1024 * 1024) {
+      stopped = "stopped above 1 GB";
+    } else if (std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+      stopped = "stopped after 20 s";
+    }
+    if (!stopped.empty()) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+    ::usleep(10000);
+  }
+  std::string report;
+  char piece[256];
+  for (ssize_t n; (n = ::read(fds[0], piece, sizeof piece)) > 0;) report.append(piece, n);
+  ::close(fds[0]);
+  if (!stopped.empty()) return {stopped};
+  ReadCost cost;
+  std::istringstream lines(report);
+  std::getline(lines, cost.outcome);
+  lines >> cost.seconds >> cost.extraKiB;
+  return cost;
+}
+
+// A line with no end in sight is refused as soon as it passes the limit, whatever the file's
+// size: the read neither takes memory in step with the line nor reads on to its end.
+TEST_F(FilesTest, AnEndlessLineIsRefusedQuicklyAndInLittleMemory) {
+  // A row line of 300 MB of digits, written for real.
+  {
+    const int fd = ::open(Path("long-row.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    std::string block(1 << 20, '0');
+    for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>('0' + i % 10);
+    bool written = ::write(fd, "2\r\n1 2\r\n", 8) == 8;
+    for (int i = 0; i < 300 && written; ++i) {
+      written = ::write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+    }
+    written = written && ::write(fd, "\r\n", 2) == 2;
+    ::close(fd);
+    ASSERT_TRUE(written) << std::strerror(errno);
+  }
+  // 100 GB that take no disk: the file system reads the hole as NUL bytes, one endless line.
+  {
+    const int fd = ::open(Path("sparse.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    const bool sized = ::ftruncate(fd, off_t{100} << 30) == 0;
+    const int err = errno;
+    ::close(fd);
+    if (!sized) GTEST_SKIP() << "no 100 GB sparse file here: " << std::strerror(err);
+  }
+  struct Case {
+    std::string name;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {"long-row.txt", "EDataFileError: Linia 3 din fisier este prea lunga!"},
+      {"sparse.txt", "EDataFileError: Linia 1 din fisier este prea lunga!"},
+  };
+  for (const Case& c : cases) {
+    const ReadCost cost = CostOfReading(Path(c.name));
+    EXPECT_EQ(cost.outcome, c.outcome) << c.name;
+    EXPECT_LT(cost.seconds, 3.0) << c.name;
+    EXPECT_LT(cost.extraKiB, 64 * 1024) << c.name;
+    std::printf("%s: %.3f s, %ld KiB above the start\n", c.name.c_str(), cost.seconds,
+                cost.extraKiB);
   }
 }
 
