@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QElapsedTimer>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,10 +32,10 @@
 
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
+#include "ui/Unit1.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
-#include "ui/Unit1.h"
 
 namespace {
 
@@ -427,6 +428,48 @@ TEST_F(Window, RealMessageBoxShowsOneCentredOkWithoutAnIcon) {
     EXPECT_EQ(buttons, QStringList{"OK"});
     EXPECT_TRUE(okIsDefaultAndEscape);
     EXPECT_LE(offCentre, 2);
+  }
+}
+
+// A box shows at most 1,000 characters of its text and "...", so that a message quoting a
+// huge line cannot freeze the window while the box lays it out.
+TEST_F(Window, RealBoxesShortenLongTextsAndShowAtOnce) {
+  SetBoxHook({});
+  const std::string tenMegabytes(10'000'000, '1');
+  std::string letters;  // two bytes each
+  for (int i = 0; i < 1001; ++i) letters += "\xC4\x83";
+  const QString first1000Letters = QString::fromStdString(letters).left(1000);
+  struct Case {
+    const char* name;
+    std::function<void()> show;
+    QString text;
+  };
+  const std::vector<Case> cases = {
+      {"error box, a quoted 10 MB line",
+       [&] { ShowException("'" + tenMegabytes + "' is not a valid integer value"); },
+       "'" + QString(999, '1') + "..."},
+      {"message box, 1,001 two-byte letters", [&] { ShowMessage(letters); },
+       first1000Letters + "..."},
+      {"confirmation box", [&] { MessageDlg(tenMegabytes, mtConfirmation, mbYes | mbNo); },
+       QString(1000, '1') + "..."},
+      {"1,000 characters stay whole", [&] { ShowMessage(std::string(1000, 'x')); },
+       QString(1000, 'x')},
+      {"the error box's full stop follows the 1,000 characters",
+       [&] { ShowException(std::string(1000, 'x')); }, QString(1000, 'x') + "."},
+  };
+  for (const Case& c : cases) {
+    QString shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(box, nullptr);
+      shown = box->text();
+      box->done(0);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    c.show();
+    EXPECT_EQ(shown, c.text) << c.name;
+    EXPECT_LT(clock.elapsed(), 3000) << c.name;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPushButton>
+#include <cstddef>
 #include <utility>
 
 #include "widgets/application.h"
@@ -77,6 +78,23 @@ TModalResult ShowRealBox(const TBoxRequest& request) {
   return mrCancel;
 }
 
+// A box lays its whole text out before it shows, which for a message quoting a megabyte line
+// freezes the window for minutes; so a text longer than kMaxBoxText characters shows its
+// first kMaxBoxText and "...". Characters are counted as the box shows them, so a letter
+// written in several bytes is never cut in two.
+constexpr std::size_t kMaxBoxText = 1000;
+
+std::string ShortenedForBox(const std::string& text) {
+  if (text.size() <= kMaxBoxText) return text;
+  std::size_t characters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    // Bytes 10xxxxxx go on the character that an earlier byte began.
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (characters++ == kMaxBoxText) return text.substr(0, i) + "...";
+  }
+  return text;
+}
+
 TModalResult Show(const TBoxRequest& request) {
   if (BoxHook()) return BoxHook()(request);
   return ShowRealBox(request);
@@ -87,15 +105,15 @@ TModalResult Show(const TBoxRequest& request) {
 void SetBoxHook(TBoxHook hook) { BoxHook() = std::move(hook); }
 
 void ShowMessage(const std::string& text) {
-  Show({TBoxKind::Message, ApplicationTitle(), text, mtCustom, mbOK});
+  Show({TBoxKind::Message, ApplicationTitle(), ShortenedForBox(text), mtCustom, mbOK});
 }
 
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
-  return Show({TBoxKind::Dialog, CaptionOf(type), text, type, buttons});
+  return Show({TBoxKind::Dialog, CaptionOf(type), ShortenedForBox(text), type, buttons});
 }
 
 void ShowException(const std::string& message) {
-  std::string text = message;
+  std::string text = ShortenedForBox(message);
   // "Floating point overflow" -> "Floating point overflow."; "EROARE!" and "x." stay.
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   Show({TBoxKind::Error, ApplicationTitle(), text, mtCustom, mbOK});

@@ -20,7 +20,8 @@ enum class TBoxKind { Message, Dialog, Error };
 struct TBoxRequest {
   TBoxKind kind;
   std::string caption;  // the application title, or "Confirm"
-  std::string text;     // as shown, after the error box's full-stop rule
+  std::string text;     // as shown: at most 1,000 characters and "...", then the error box's
+                        // full-stop rule
   TMsgDlgType type;     // mtCustom for ShowMessage and the error box's own rules
   TMsgDlgButtons buttons;
 };
@@ -30,7 +31,8 @@ struct TBoxRequest {
 using TBoxHook = std::function<TModalResult(const TBoxRequest&)>;
 void SetBoxHook(TBoxHook hook);
 
-// The application title as the boxes use it (see application.h).
+// The application title as the boxes use it (see application.h). A text longer than 1,000
+// characters is shown as its first 1,000 and "...".
 void ShowMessage(const std::string& text);
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
 // The error box of the default exception handling: the message with a full stop added when
