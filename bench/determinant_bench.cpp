@@ -9,7 +9,7 @@
 #include <random>
 
 #include "engine/determinant.h"
-#include "support/textbook_determinant.h"
+#include "tests/support/textbook_determinant.h"
 
 namespace {
 

@@ -16,9 +16,7 @@ echo "== end-to-end test in a real window (screenshots into docs/)"
 tests/e2e/e2e.sh build/test/Determinanti docs
 
 echo "== the build as another project's subfolder"
-cmake -S tests/subproject -B build/subproject -G Ninja -DDETERMINANTI_TESTS=OFF >/dev/null
-cmake --build build/subproject --target parent_program
-build/subproject/parent_program
+tests/subproject/check.py build/subproject
 
 echo "== unit tests under ASan and UBSan"
 cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDETERMINANTI_SANITIZE=ON
@@ -37,7 +35,9 @@ for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
   corpus="build/fuzz/corpus/$name"
   mkdir -p "$corpus"
   seeds=()
-  [[ -d "tests/fuzz/seeds/$name" ]] && seeds=("tests/fuzz/seeds/$name")
+  for dir in "tests/fuzz/seeds/$name" "tests/fuzz/regressions/$name"; do
+    [[ -d "$dir" ]] && seeds+=("$dir")
+  done
   echo "-- $name for ${seconds}s"
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 12

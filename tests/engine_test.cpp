@@ -9,7 +9,7 @@
 
 #include "engine/determinant.h"
 #include "platform/exceptions.h"
-#include "support/textbook_determinant.h"
+#include "tests/support/textbook_determinant.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/loads_folder.h"
+#include "tests/support/loads_folder.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
 #include "widgets/shell_views.h"
-#include "support/loads_folder.h"
+#include "tests/support/loads_folder.h"
 #include "ui/Unit1.h"
 
 // Failure messages show texts, not their UTF-16 units.
