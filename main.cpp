@@ -1,5 +1,5 @@
-#include "widgets/application.h"
 #include "ui/Unit1.h"
+#include "widgets/application.h"
 
 int main(int argc, char* argv[]) {
   Application->Initialize(argc, argv);

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format git
   qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev
   # tests and benchmarks
   googletest libgtest-dev libbenchmark-dev locales-all

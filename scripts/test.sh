@@ -1,32 +1,42 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit tests, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a bounded run of each fuzzer.
+# and UndefinedBehaviorSanitizer, and a bounded run of each fuzzer. Every C++ file that git
+# tracks must be formatted by .clang-format, and every build fails on a warning. The run
+# changes no tracked file: the end-to-end test's screenshots go to build/test/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 DETERMINANTI_SETUP_E2E=1 scripts/setup.sh
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
+tracked() { git diff HEAD --binary | sha256sum; }
+before=$(tracked)
 
+echo "== format"
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+# Release: the build that users run; some of GCC's warnings need its inlining at -O3.
 echo "== unit tests"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERROR=ON
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
-echo "== end-to-end test in a real window (screenshots into docs/)"
-tests/e2e/e2e.sh build/test/Determinanti docs
+echo "== end-to-end test in a real window (screenshots into build/test/screenshots)"
+tests/e2e/e2e.sh build/test/Determinanti build/test/screenshots
 
 echo "== the build as another project's subfolder"
 tests/subproject/check.py build/subproject
 
 echo "== unit tests under ASan and UBSan"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDETERMINANTI_SANITIZE=ON
+cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDETERMINANTI_SANITIZE=ON \
+  -DDETERMINANTI_WERROR=ON
 cmake --build build/sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 echo "== fuzzing"
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DDETERMINANTI_FUZZ=ON -DDETERMINANTI_UI=OFF -DDETERMINANTI_TESTS=OFF
+  -DCMAKE_CXX_COMPILER=clang++ -DDETERMINANTI_FUZZ=ON -DDETERMINANTI_UI=OFF -DDETERMINANTI_TESTS=OFF \
+  -DDETERMINANTI_WERROR=ON
 cmake --build build/fuzz -j "$jobs"
 seconds=${DETERMINANTI_FUZZ_SECONDS:-30}
 for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
@@ -42,4 +52,9 @@ for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
   "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
 done
+if [[ "$(tracked)" != "$before" ]]; then
+  echo "== FAILED: the run changed tracked files:" >&2
+  git status --short --untracked-files=no >&2
+  exit 1
+fi
 echo "== all tests passed"

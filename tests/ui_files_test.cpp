@@ -23,18 +23,17 @@
 
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
+#include "tests/support/loads_folder.h"
+#include "ui/Unit1.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
 #include "widgets/shell_views.h"
-#include "tests/support/loads_folder.h"
-#include "ui/Unit1.h"
 
 // Failure messages show texts, not their UTF-16 units.
 static void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
 }
-
 
 namespace {
 

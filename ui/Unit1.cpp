@@ -16,13 +16,13 @@
 #include "numtext/numtext.h"
 #include "platform/double.h"
 #include "platform/exceptions.h"
+#include "platform/tick_count.h"
+#include "ui_Unit1.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
 #include "widgets/jpeg.h"
 #include "widgets/shell_views.h"
-#include "platform/tick_count.h"
-#include "ui_Unit1.h"
 
 int GridTop = 0;
 int SaveMode = 0;
@@ -47,7 +47,16 @@ void Bind(TForm1* form, Source* source, Signal signal, void (TForm1::*handler)(Q
 
 std::string CellText(int col, int row) { return FromQt(Form1->StringGrid1->Cells(col, row)); }
 
+// GCC 12 at -O3 reports a false -Wrestrict inside std::string for "(" + text (GCC bug
+// 105329): the two buffers it says may overlap are a literal and a new string.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
 std::string Position(int i, int j) { return "(" + IntToStr(i) + "," + IntToStr(j) + ")"; }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // The index of the item whose text the order box shows, or -1 for text that is no item.
 int SelectedPosition(const QComboBox* box) {

@@ -7,10 +7,10 @@
 
 #include "files/datafile.h"
 #include "numtext/numtext.h"
+#include "ui/Unit1.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
 #include "widgets/shell_views.h"
-#include "ui/Unit1.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // The two help pages and the exit.
 #include <QString>
 
+#include "ui/Unit1.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
-#include "ui/Unit1.h"
 
 namespace {
 
