@@ -145,36 +145,18 @@ class UiFiles : public ::testing::Test {
 
   TForm1& F() { return *form_; }
 
-  std::vector<std::pair<std::string, QWidget*>> WorkingControls() {
-    TForm1& f = F();
-    return {{"Button5", f.Button5},
-            {"Button7", f.Button7},
-            {"Button8", f.Button8},
-            {"Button1", f.Button1},
-            {"ComboBox1", f.ComboBox1},
-            {"Label2", f.Label2},
-            {"Label3", f.Label3},
-            {"Label4", f.Label4},
-            {"Label5", f.Label5},
-            {"Label6", f.Label6},
-            {"Label7", f.Label7},
-            {"LabeledEdit1", f.LabeledEdit1},
-            {"LabeledEdit2", f.LabeledEdit2},
-            {"LabeledEdit3", f.LabeledEdit3},
-            {"LabeledEdit4", f.LabeledEdit4},
-            {"ShellTreeView1", f.ShellTreeView1},
-            {"ShellTreeView2", f.ShellTreeView2},
-            {"ShellListView1", f.ShellListView1},
-            {"StringGrid1", f.StringGrid1},
-            {"Image1", f.Image1},
-            {"Image2", f.Image2},
-            {"StaticText1", f.StaticText1},
-            {"StaticText2", f.StaticText2}};
+  // The working controls by name.
+  static std::vector<std::pair<std::string, QWidget*>> NamedControls() {
+    std::vector<std::pair<std::string, QWidget*>> named;
+    for (QWidget* control : WorkingControls()) {
+      named.emplace_back(control->objectName().toStdString(), control);
+    }
+    return named;
   }
 
   WindowState Snapshot() {
     WindowState state{};
-    for (const auto& [name, control] : WorkingControls()) {
+    for (const auto& [name, control] : NamedControls()) {
       state.controls.push_back(
           {name,
            {!control->isHidden(), control->geometry(), control->isEnabled(), TextOf(control)}});
@@ -210,7 +192,7 @@ class UiFiles : public ::testing::Test {
   // The shown controls stand where given; every other working control is hidden. Label1
   // is never hidden.
   void ExpectScreen(const std::vector<Shown>& shown) {
-    for (const auto& [name, control] : WorkingControls()) {
+    for (const auto& [name, control] : NamedControls()) {
       const Shown* expected = nullptr;
       for (const Shown& s : shown) {
         if (s.control == control) expected = &s;
@@ -757,7 +739,7 @@ TEST_F(UiFiles, ExitAsksAndEndsOnlyOnYes) {
     std::vector<std::string> shownAtFarewell;
     onBox_ = [&](const TBoxRequest& box) {
       if (box.type != mtCustom) return;
-      for (const auto& [name, control] : WorkingControls()) {
+      for (const auto& [name, control] : NamedControls()) {
         if (!control->isHidden()) shownAtFarewell.push_back(name);
       }
     };

@@ -39,14 +39,6 @@
 
 namespace {
 
-// Every control that HideAll hides: all but the title label.
-const std::vector<std::string> kWorkingControls = {
-    "Image2",       "Label2",      "Label3",         "Label4",         "Label5",
-    "Label6",       "Label7",      "Image1",         "ShellTreeView1", "ShellListView1",
-    "StringGrid1",  "Button5",     "Button7",        "ComboBox1",      "LabeledEdit1",
-    "LabeledEdit2", "Button8",     "ShellTreeView2", "LabeledEdit3",   "LabeledEdit4",
-    "Button1",      "StaticText1", "StaticText2"};
-
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
 class Window : public ::testing::Test {
@@ -79,18 +71,16 @@ class Window : public ::testing::Test {
     SetBoxHook({});
   }
 
-  QWidget* Control(const std::string& name) const {
-    auto* control = form->findChild<QWidget*>(QString::fromStdString(name));
-    EXPECT_NE(control, nullptr) << name;
-    return control;
-  }
-
   // Exactly these working controls are visible; the title label always is.
   void ExpectShown(const std::set<std::string>& shown) const {
     EXPECT_TRUE(form->Label1->isVisible());
-    for (const std::string& name : kWorkingControls) {
-      EXPECT_EQ(Control(name)->isVisible(), shown.count(name) == 1) << name;
+    std::set<std::string> working;
+    for (QWidget* control : WorkingControls()) {
+      const std::string name = Utf8(control->objectName());
+      working.insert(name);
+      EXPECT_EQ(control->isVisible(), shown.count(name) == 1) << name;
     }
+    for (const std::string& name : shown) EXPECT_EQ(working.count(name), 1u) << name;
   }
 
   std::vector<std::string> BoxTexts() const {
@@ -334,6 +324,27 @@ TEST_F(Window, AnExceptionInAHandlerEndsInTheErrorBoxAndTheProgramGoesOn) {
   RunGuarded([] { throw std::runtime_error("out of order"); });
   EXPECT_EQ(BoxTexts(),
             (std::vector<std::string>{"'x' is not a valid integer value.", "out of order."}));
+}
+
+// A picture that cannot be made is reported where it is made, once, and the page still shows.
+TEST_F(Window, APictureThatCannotBeMadeEndsInTheErrorBoxAndThePageStillShows) {
+  int calls = 0;
+  form->Image1->SetPictureLoader([&calls]() -> QImage {
+    ++calls;
+    throw Exception("Cannot open :/formula.jpg");
+  });
+  form->Descriereametodei1->trigger();
+  form->Descriereametodei1->trigger();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Cannot open :/formula.jpg."});
+  EXPECT_TRUE(form->Image1->isVisible());
+  EXPECT_TRUE(form->StaticText1->isVisible());
+  EXPECT_TRUE(form->Image1->Picture().isNull());
+  // A loader set while the box shows runs at once, outside any event, and fails the same way.
+  boxes.clear();
+  EXPECT_NO_THROW(form->Image1->SetPictureLoader(
+      []() -> QImage { throw std::runtime_error("out of memory"); }));
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"out of memory."});
 }
 
 // The real box, answered the way a user answers it.
@@ -614,7 +625,9 @@ TEST_F(Window, PickingAnOrderAfterASuccessHidesTheResultsAndKeepsTheSaveCommands
 }
 
 TEST_F(Window, HideAllHidesEveryWorkingControlAndKeepsEnabledStates) {
-  for (const std::string& name : kWorkingControls) Control(name)->show();
+  // Every control of the window but the title label; the captions go with their edits.
+  ASSERT_EQ(WorkingControls().size(), 23u);
+  for (QWidget* control : WorkingControls()) control->show();
   form->Calculeaz1->setEnabled(true);
   form->Salveazrezultatul1->setEnabled(true);
   form->Button5->setEnabled(false);

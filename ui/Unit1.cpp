@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdint>
 #include <future>
 
@@ -17,7 +18,6 @@
 #include "platform/double.h"
 #include "platform/exceptions.h"
 #include "platform/tick_count.h"
-#include "ui_Unit1.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
@@ -34,15 +34,20 @@ namespace {
 // The client area under the menu bar, which the background picture fills at start.
 constexpr int kClientWidth = 752;
 constexpr int kClientHeight = 440;
+// The space between the grid and the column of Button7 and the result boxes.
+constexpr int kResultGap = 30;
 
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 std::string FromQt(const QString& text) { return text.toStdString(); }
 
-// Connects a signal to a handler through the guard, with the signal's source as the sender.
+// Connects a signal of source to a handler through the guard. The sender is the source, or
+// the control that the source is part of (the order box for its text field).
 template <class Source, class Signal>
-void Bind(TForm1* form, Source* source, Signal signal, void (TForm1::*handler)(QObject*)) {
+void Bind(TForm1* form, Source* source, Signal signal, void (TForm1::*handler)(QObject*),
+          QObject* sender = nullptr) {
+  if (sender == nullptr) sender = source;
   QObject::connect(source, signal, form,
-                   [form, source, handler] { RunGuarded([&] { (form->*handler)(source); }); });
+                   [form, sender, handler] { RunGuarded([&] { (form->*handler)(sender); }); });
 }
 
 std::string CellText(int col, int row) { return FromQt(Form1->StringGrid1->Cells(col, row)); }
@@ -119,67 +124,42 @@ void Calculate() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::TForm1>()) {
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   Form1 = this;
   // The background is decoded on another thread while the controls are built; the window
   // shows it from its first paint.
-  const qreal pixelRatio = qApp->devicePixelRatio();
   std::future<QImage> background =
       std::async(std::launch::async, ShownPicture, QStringLiteral(":/background.jpg"),
-                 QSize(kClientWidth, kClientHeight), pixelRatio, false);
-  ui_->setupUi(this);
-  MainMenu1 = ui_->MainMenu1;
-  File1 = ui_->File1;
-  Incarcdatedinfisier1 = ui_->Incarcdatedinfisier1;
-  Salveazdateinfiier1 = ui_->Salveazdateinfiier1;
-  Introduceredate1 = ui_->Introduceredate1;
-  Iesire1 = ui_->Iesire1;
-  Prelucraredate1 = ui_->Prelucraredate1;
-  Calculeaz1 = ui_->Calculeaz1;
-  Salveazrezultatul1 = ui_->Salveazrezultatul1;
-  Ajutor1 = ui_->Ajutor1;
-  Descriereametodei1 = ui_->Descriereametodei1;
-  Utilizareaaplicatiei1 = ui_->Utilizareaaplicatiei1;
-  ShellTreeView1 = ui_->ShellTreeView1;
-  ShellListView1 = ui_->ShellListView1;
-  StringGrid1 = ui_->StringGrid1;
-  Button5 = ui_->Button5;
-  Label1 = ui_->Label1;
-  Label2 = ui_->Label2;
-  Label3 = ui_->Label3;
-  Label4 = ui_->Label4;
-  Button7 = ui_->Button7;
-  ComboBox1 = ui_->ComboBox1;
-  Label5 = ui_->Label5;
-  Label6 = ui_->Label6;
-  LabeledEdit1 = ui_->LabeledEdit1;
-  LabeledEdit2 = ui_->LabeledEdit2;
-  Button8 = ui_->Button8;
-  ShellTreeView2 = ui_->ShellTreeView2;
-  LabeledEdit3 = ui_->LabeledEdit3;
-  LabeledEdit4 = ui_->LabeledEdit4;
-  Button1 = ui_->Button1;
-  Label7 = ui_->Label7;
-  StaticText1 = ui_->StaticText1;
-  Image1 = ui_->Image1;
-  StaticText2 = ui_->StaticText2;
-  Image2 = ui_->Image2;
+                 QSize(kClientWidth, kClientHeight), qApp->devicePixelRatio(), false);
+  setupUi(this);
+  BuildMenu();
+  SetUpControls();
+  LoadPictures(background);
+  // Where the window was placed when it was drawn, not centred.
+  move(277, 118);
+  resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+  ConnectHandlers();
+}
 
+void TForm1::BuildMenu() { AssignAccessLetters(MainMenu1); }
+
+void TForm1::SetUpControls() {
   // Items added to a box select the first one; the order box starts with no text.
   ComboBox1->setCurrentIndex(-1);
   ShellTreeView1->SetShellListView(ShellListView1);
   ShellListView1->SetShellTreeView(ShellTreeView1);
-  AssignAccessLetters(MainMenu1);
+}
+
+void TForm1::LoadPictures(std::future<QImage>& background) {
   RunGuarded([&] { Image2->SetPicture(background.get()); });
   // The formula is seen only on the method page.
   Image1->SetPictureLoader([image = Image1] {
     return ShownPicture(QStringLiteral(":/formula.jpg"), image->size(), image->devicePixelRatioF(),
                         true);
   });
-  // Where the window was placed when it was drawn, not centred.
-  move(277, 118);
-  resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+}
 
+void TForm1::ConnectHandlers() {
   Bind(this, Incarcdatedinfisier1, &QAction::triggered, &TForm1::Incarcdatedinfisier1Click);
   Bind(this, Salveazdateinfiier1, &QAction::triggered, &TForm1::Salveazdateinfiier1Click);
   Bind(this, Introduceredate1, &QAction::triggered, &TForm1::Introduceredate1Click);
@@ -194,10 +174,8 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent), ui_(std::make_unique<Ui::
   Bind(this, Button7, &QPushButton::clicked, &TForm1::Button7Click);
   // A pick from the list, and typing; never the program's own setting of the text. Leaving
   // the box or Enter after typing an item's text reports that item once more.
-  QObject::connect(ComboBox1, &QComboBox::activated, this,
-                   [this] { RunGuarded([this] { ComboBox1Change(ComboBox1); }); });
-  QObject::connect(ComboBox1->lineEdit(), &QLineEdit::textEdited, this,
-                   [this] { RunGuarded([this] { ComboBox1Change(ComboBox1); }); });
+  Bind(this, ComboBox1, &QComboBox::activated, &TForm1::ComboBox1Change);
+  Bind(this, ComboBox1->lineEdit(), &QLineEdit::textEdited, &TForm1::ComboBox1Change, ComboBox1);
   Bind(this, LabeledEdit2, &QLineEdit::textChanged, &TForm1::LabeledEdit2Change);
   Bind(this, Button8, &QPushButton::clicked, &TForm1::Button8Click);
   Bind(this, ShellTreeView2, &TShellTreeView::DblClick, &TForm1::ShellTreeView2DblClick);
@@ -212,22 +190,32 @@ TForm1::~TForm1() {
   if (Form1 == this) Form1 = nullptr;
 }
 
-int ResultLeft() { return (Form1->StringGrid1->DefaultColWidth() + 2) * Order + 42; }
+std::vector<QWidget*> WorkingControls() {
+  const QObjectList& children = Form1->Canvas->children();
+  std::vector<QWidget*> captions;
+  for (QObject* child : children) {
+    if (auto* edit = qobject_cast<TLabeledEdit*>(child)) captions.push_back(edit->EditLabel());
+  }
+  std::vector<QWidget*> controls;
+  for (QObject* child : children) {
+    auto* control = qobject_cast<QWidget*>(child);
+    if (control == nullptr || control == Form1->Label1 ||
+        std::find(captions.begin(), captions.end(), control) != captions.end()) {
+      continue;
+    }
+    controls.push_back(control);
+  }
+  return controls;
+}
+
+int ResultLeft() {
+  const QRect grid = Form1->StringGrid1->geometry();
+  return grid.x() + grid.width() + kResultGap;
+}
 
 void HideAll() {
-  TForm1& form = *Form1;
-  for (QWidget* control : std::initializer_list<QWidget*>{
-           form.Button5, form.Button7, form.Button8, form.Button1, form.ComboBox1, form.Label2,
-           form.Label3, form.Label4, form.Label5, form.Label6, form.Label7, form.LabeledEdit1,
-           form.LabeledEdit2, form.LabeledEdit3, form.LabeledEdit4, form.ShellTreeView1,
-           form.ShellTreeView2, form.ShellListView1, form.StringGrid1}) {
-    control->hide();
-  }
-  form.Calculeaz1->setEnabled(false);
-  for (QWidget* control : std::initializer_list<QWidget*>{form.Image1, form.Image2,
-                                                          form.StaticText1, form.StaticText2}) {
-    control->hide();
-  }
+  for (QWidget* control : WorkingControls()) control->hide();
+  Form1->Calculeaz1->setEnabled(false);
 }
 
 void TForm1::Introduceredate1Click(QObject*) {

@@ -2,30 +2,16 @@
 // description, and the handlers of the menu commands and controls.
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <QString>
 #include <cstdint>
-#include <memory>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "engine/determinant.h"
-
-class QAction;
-class QComboBox;
-class QLabel;
-class QMenu;
-class QMenuBar;
-class QPushButton;
-class TImage;
-class TLabeledEdit;
-class TShellListView;
-class TShellTreeView;
-class TStaticText;
-class TStringGrid;
-namespace Ui {
-class TForm1;
-}
+#include "ui_Unit1.h"
 
 // Top of the grid on the current computing screen: 52 typed, 232 loaded.
 extern int GridTop;
@@ -43,50 +29,14 @@ struct TComputation {
 };
 extern TComputation LastComputation;
 
-class TForm1 : public QMainWindow {
+// The components are the generated form's members, named as in the window description
+// (MainMenu1, Button7, ...); the window itself adds the handlers.
+class TForm1 : public QMainWindow, public Ui::TForm1 {
   Q_OBJECT
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
-
-  // The components, in the order of the window description.
-  QMenuBar* MainMenu1;
-  QMenu* File1;
-  QAction* Incarcdatedinfisier1;
-  QAction* Salveazdateinfiier1;
-  QAction* Introduceredate1;
-  QAction* Iesire1;
-  QMenu* Prelucraredate1;
-  QAction* Calculeaz1;
-  QAction* Salveazrezultatul1;
-  QMenu* Ajutor1;
-  QAction* Descriereametodei1;
-  QAction* Utilizareaaplicatiei1;
-  TShellTreeView* ShellTreeView1;
-  TShellListView* ShellListView1;
-  TStringGrid* StringGrid1;
-  QPushButton* Button5;
-  QLabel* Label1;
-  QLabel* Label2;
-  QLabel* Label3;
-  QLabel* Label4;
-  QPushButton* Button7;
-  QComboBox* ComboBox1;
-  QLabel* Label5;
-  QLabel* Label6;
-  TLabeledEdit* LabeledEdit1;
-  TLabeledEdit* LabeledEdit2;
-  QPushButton* Button8;
-  TShellTreeView* ShellTreeView2;
-  TLabeledEdit* LabeledEdit3;
-  TLabeledEdit* LabeledEdit4;
-  QPushButton* Button1;
-  QLabel* Label7;
-  TStaticText* StaticText1;
-  TImage* Image1;
-  TStaticText* StaticText2;
-  TImage* Image2;
 
   // Handlers. Each takes the sender; the window connects every one through the guard that
   // shows the error box.
@@ -109,15 +59,23 @@ class TForm1 : public QMainWindow {
   void Button1Click(QObject* Sender);
 
  private:
-  std::unique_ptr<Ui::TForm1> ui_;
+  // The start-up steps after the generated form is built; none runs a handler.
+  void BuildMenu();
+  void SetUpControls();
+  void LoadPictures(std::future<QImage>& background);
+  void ConnectHandlers();
 };
 
 extern TForm1* Form1;
 
-// Hides every working control (all but Label1) and greys "Calculeazã".
+// The controls that a screen change hides: every control on the window's face, in the order of
+// the window description, but the title label, which every screen keeps. A labeled edit's
+// caption is no control of its own: it follows its edit.
+std::vector<QWidget*> WorkingControls();
+// Hides every working control and greys "Calculeazã".
 void HideAll();
-// The left of the column in which Button7 and the two result boxes stand: 30 px right of
-// the grid of the current Order (76 at order 1, 382 at order 10).
+// The left of the column in which Button7 and the two result boxes stand: 30 px right of the
+// grid as it stands (76 at order 1, 382 at order 10).
 int ResultLeft();
 // Tests and converts the grid's leading Order x Order block into Matrix, one message per
 // empty or malformed cell; true when every cell held a number.

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <set>
 
+#include "widgets/application.h"
+
 // ---- TLabeledEdit
 
 TLabeledEdit::TLabeledEdit(QWidget* parent) : QLineEdit(parent), label_(new QLabel(parent)) {
@@ -206,7 +208,9 @@ void TImage::showEvent(QShowEvent*) {
   // Taken out first: a loader that throws is not called again on every show.
   const std::function<QImage()> loader = std::move(loader_);
   loader_ = nullptr;
-  SetPicture(loader());
+  // A picture that cannot be made is reported here, as a handler's failure is: the show goes
+  // on without it, and nothing unwinds through Qt's event code.
+  RunGuarded([&] { SetPicture(loader()); });
 }
 
 void TImage::setStretch(bool stretch) {

@@ -117,7 +117,8 @@ class TImage : public QWidget {
   const QImage& Picture() const { return picture_; }
   void SetPicture(const QImage& picture);
   // A picture made the first time the box is shown, so that one that start-up does not show
-  // costs nothing there.
+  // costs nothing there. A loader that throws is called once: its error goes to the error box
+  // and the box stays empty.
   void SetPictureLoader(std::function<QImage()> loader);
   bool Stretch() const { return stretch_; }
   void setStretch(bool stretch);
