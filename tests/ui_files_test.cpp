@@ -13,9 +13,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <deque>
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -24,6 +22,7 @@
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
 #include "tests/support/loads_folder.h"
+#include "tests/window_fixture.h"
 #include "ui/Unit1.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
@@ -36,15 +35,6 @@ static void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace {
-
-// The application as the program starts it; the first call in the test program counts.
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "ui_test";
-  static char* argv[] = {name, nullptr};
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  Application->Initialize(argc, argv);
-}
 
 std::string ReadBytes(const QString& path) {
   QFile file(path);
@@ -91,29 +81,11 @@ struct Shown {
   QPoint pos;
 };
 
-class UiFiles : public ::testing::Test {
+class UiFiles : public WindowTest {
  protected:
   void SetUp() override {
-    EnsureApplication();
-    // Closing the window in the exit test must not end the tests' own event loops.
-    QApplication::setQuitOnLastWindowClosed(false);
-    DecimalSeparator = '.';
-    Order = 0;
-    Matrix = {};
-    GridTop = 0;
-    SaveMode = 0;
-    LastComputation = {};
-    SetBoxHook([this](const TBoxRequest& request) {
-      boxes_.push_back(request);
-      if (onBox_) onBox_(request);
-      if (answers_.empty()) return mrOk;
-      const TModalResult answer = answers_.front();
-      answers_.pop_front();
-      return answer;
-    });
-    form_ = std::make_unique<TForm1>();
-    form_->show();
-
+    WindowTest::SetUp();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(temp_.isValid());
     data_ = temp_.path() + "/data";
     out_ = temp_.path() + "/out";
@@ -132,18 +104,11 @@ class UiFiles : public ::testing::Test {
     Write("badrow.txt", "2\r\n9 9\r\nx 4\r\n");
   }
 
-  void TearDown() override {
-    form_.reset();
-    SetBoxHook({});
-  }
-
   void Write(const QString& name, const std::string& bytes) {
     QFile file(data_ + "/" + name);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes.data(), static_cast<qint64>(bytes.size()));
   }
-
-  TForm1& F() { return *form_; }
 
   // The working controls by name.
   static std::vector<std::pair<std::string, QWidget*>> NamedControls() {
@@ -161,9 +126,9 @@ class UiFiles : public ::testing::Test {
           {name,
            {!control->isHidden(), control->geometry(), control->isEnabled(), TextOf(control)}});
     }
-    state.calculate = F().Calculeaz1->isEnabled();
-    state.saveData = F().Salveazdateinfiier1->isEnabled();
-    state.saveResult = F().Salveazrezultatul1->isEnabled();
+    state.calculate = form->Calculeaz1->isEnabled();
+    state.saveData = form->Salveazdateinfiier1->isEnabled();
+    state.saveResult = form->Salveazrezultatul1->isEnabled();
     state.gridTop = GridTop;
     state.saveMode = SaveMode;
     state.order = Order;
@@ -202,54 +167,37 @@ class UiFiles : public ::testing::Test {
         EXPECT_EQ(control->pos(), expected->pos) << name;
       }
     }
-    EXPECT_FALSE(F().Label1->isHidden());
+    EXPECT_FALSE(form->Label1->isHidden());
   }
 
   void ExpectMenus(bool calculate, bool saves) {
-    EXPECT_EQ(F().Calculeaz1->isEnabled(), calculate);
-    EXPECT_EQ(F().Salveazdateinfiier1->isEnabled(), saves);
-    EXPECT_EQ(F().Salveazrezultatul1->isEnabled(), saves);
-  }
-
-  std::vector<std::string> BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const TBoxRequest& box : boxes_) texts.push_back(box.text);
-    return texts;
-  }
-
-  // Types an order-n matrix on the manual-entry screen and computes it.
-  void Compute(int n, const std::vector<QString>& cells) {
-    F().Introduceredate1->trigger();
-    F().ComboBox1->setCurrentIndex(n - 1);
-    F().ComboBox1Change(F().ComboBox1);
-    for (int r = 0; r < n; ++r) {
-      for (int c = 0; c < n; ++c) F().StringGrid1->SetCells(c, r, cells[r * n + c]);
-    }
-    F().Calculeaz1->trigger();
+    EXPECT_EQ(form->Calculeaz1->isEnabled(), calculate);
+    EXPECT_EQ(form->Salveazdateinfiier1->isEnabled(), saves);
+    EXPECT_EQ(form->Salveazrezultatul1->isEnabled(), saves);
   }
 
   // The file-selection screen with the data folder in the list.
   void OpenFileScreenOnData() {
-    F().Incarcdatedinfisier1->trigger();
-    TShellListView* list = F().ShellListView1;
+    form->Incarcdatedinfisier1->trigger();
+    TShellListView* list = form->ShellListView1;
     ASSERT_TRUE(LoadsFolder(list->FileSystemModel(), data_, [&] { list->OpenFolder(data_); }));
   }
 
   QPoint ItemCentre(const QString& name) {
-    TShellListView* list = F().ShellListView1;
+    TShellListView* list = form->ShellListView1;
     const QModelIndex index = list->FileSystemModel()->index(list->FolderPath() + "/" + name);
     return list->visualRect(index).center();
   }
   QPoint EmptyArea() {
-    QWidget* viewport = F().ShellListView1->viewport();
+    QWidget* viewport = form->ShellListView1->viewport();
     return {viewport->width() - 4, viewport->height() - 4};
   }
   void ClickAt(QPoint at) {
-    QTest::mouseClick(F().ShellListView1->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseClick(form->ShellListView1->viewport(), Qt::LeftButton, {}, at);
   }
   void ClickItem(const QString& name) { ClickAt(ItemCentre(name)); }
   void DoubleClickItem(const QString& name) {
-    QWidget* viewport = F().ShellListView1->viewport();
+    QWidget* viewport = form->ShellListView1->viewport();
     const QPoint at = ItemCentre(name);
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
@@ -258,12 +206,12 @@ class UiFiles : public ::testing::Test {
   // Selects the file in the list and presses "Deschide".
   void Open(const QString& name) {
     ClickItem(name);
-    F().Button5->click();
+    form->Button5->click();
   }
 
   // A double click on the folder in the save screens' tree.
   void ChooseSaveFolder(const QString& path) {
-    TShellTreeView* tree = F().ShellTreeView2;
+    TShellTreeView* tree = form->ShellTreeView2;
     tree->SelectFolder(path);
     const QModelIndex index = tree->FileSystemModel()->index(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree->visualRect(index).isEmpty(); }));
@@ -274,10 +222,6 @@ class UiFiles : public ::testing::Test {
 
   QTemporaryDir temp_;
   QString data_, out_;
-  std::unique_ptr<TForm1> form_;
-  std::vector<TBoxRequest> boxes_;
-  std::deque<TModalResult> answers_;
-  std::function<void(const TBoxRequest&)> onBox_;
 };
 
 const QString kOrder = "Ordinul determinantului este n=";
@@ -300,7 +244,7 @@ void RunSteps(const std::vector<Step>& steps, const std::function<void(const Ste
 }
 
 TEST_F(UiFiles, FileScreenFromTheMenuThroughClicksToALoad) {
-  TForm1& f = F();
+  TForm1& f = *form;
   Compute(2, {"1", "2", "3", "4"});
   ASSERT_EQ(f.LabeledEdit3->text().toStdString(), "-2");
   const std::vector<Shown> selection = {
@@ -374,7 +318,7 @@ TEST_F(UiFiles, FileScreenFromTheMenuThroughClicksToALoad) {
 }
 
 TEST_F(UiFiles, DoubleClickOnAFolderOpensItAndDeschideThenFindsNothing) {
-  TForm1& f = F();
+  TForm1& f = *form;
   OpenFileScreenOnData();
   DoubleClickItem("sub");
   EXPECT_EQ(f.ShellListView1->FolderPath(), data_ + "/sub");
@@ -385,9 +329,9 @@ TEST_F(UiFiles, DoubleClickOnAFolderOpensItAndDeschideThenFindsNothing) {
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 
   f.Button5->click();
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].kind, TBoxKind::Message);
-  EXPECT_EQ(boxes_[0].text, "Nu ati selectat niciun fisier!");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, TBoxKind::Message);
+  EXPECT_EQ(boxes[0].text, "Nu ati selectat niciun fisier!");
   EXPECT_TRUE(f.StringGrid1->isHidden());
   EXPECT_EQ(Order, 0);
 }
@@ -407,7 +351,7 @@ TEST_F(UiFiles, LoadSizesTheGridAndPlacesTheButtonForTheOrder) {
       {"m10.txt", 10, {344, 184}, 382, ten.c_str()},
       {"m2.txt", 2, {72, 40}, 110, "1|2|3|4|"},
   };
-  TForm1& f = F();
+  TForm1& f = *form;
   OpenFileScreenOnData();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -433,14 +377,14 @@ TEST_F(UiFiles, FailingLoadLeavesTheScreenOrderAndMatrix) {
       {"missing.txt", "File not found."},
       {"zero.txt", "Ordinul determinantului din fisier trebuie sa fie intre 1 si 10!"},
   };
-  TForm1& f = F();
+  TForm1& f = *form;
   OpenFileScreenOnData();
   Open("m2.txt");
   f.Calculeaz1->trigger();
   ASSERT_FALSE(f.LabeledEdit3->isHidden());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    boxes_.clear();
+    boxes.clear();
     if (QString(c.file) == "missing.txt") {
       // Listed, then removed before it is opened.
       Write("missing.txt", "1\r\n1\r\n");
@@ -452,15 +396,15 @@ TEST_F(UiFiles, FailingLoadLeavesTheScreenOrderAndMatrix) {
     }
     const WindowState before = Snapshot();
     f.Button5->click();
-    ASSERT_EQ(boxes_.size(), 1u);
-    EXPECT_EQ(boxes_[0].kind, TBoxKind::Error);
-    EXPECT_EQ(boxes_[0].text, c.message);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, TBoxKind::Error);
+    EXPECT_EQ(boxes[0].text, c.message);
     ExpectSameState(before, Snapshot());
   }
 }
 
 TEST_F(UiFiles, SecondLoadReplacesTheFirstAndHidesItsResult) {
-  TForm1& f = F();
+  TForm1& f = *form;
   OpenFileScreenOnData();
   Open("m3.txt");
   f.Calculeaz1->trigger();
@@ -483,7 +427,7 @@ TEST_F(UiFiles, SecondLoadReplacesTheFirstAndHidesItsResult) {
 }
 
 TEST_F(UiFiles, SaveScreensShowAndSaveTheLastComputation) {
-  TForm1& f = F();
+  TForm1& f = *form;
   Compute(2, {"1", "2", "3", "4"});
   // Another order picked after computing: the save screens still show and save the 2 x 2.
   f.ComboBox1->setCurrentIndex(2);
@@ -567,7 +511,7 @@ TEST_F(UiFiles, SaveScreensShowAndSaveTheLastComputation) {
 }
 
 TEST_F(UiFiles, SaveAfterLoadingAFileReplacesItUnderTheSameName) {
-  TForm1& f = F();
+  TForm1& f = *form;
   Write("m2.txt", "2\r\n+1 2 \r\n3 4\r\n");  // as typed by hand
   OpenFileScreenOnData();
   Open("m2.txt");
@@ -581,7 +525,7 @@ TEST_F(UiFiles, SaveAfterLoadingAFileReplacesItUnderTheSameName) {
 }
 
 TEST_F(UiFiles, NameIsTakenAsTypedAndGetsTxtAdded) {
-  TForm1& f = F();
+  TForm1& f = *form;
   Compute(1, {"5"});
   f.Salveazrezultatul1->trigger();
   ChooseSaveFolder(out_);
@@ -592,7 +536,7 @@ TEST_F(UiFiles, NameIsTakenAsTypedAndGetsTxtAdded) {
 }
 
 TEST_F(UiFiles, FailingSaveKeepsTheFieldsAndTheButton) {
-  TForm1& f = F();
+  TForm1& f = *form;
   Compute(1, {"5"});
   f.Salveazrezultatul1->trigger();
   ChooseSaveFolder(out_);
@@ -601,9 +545,9 @@ TEST_F(UiFiles, FailingSaveKeepsTheFieldsAndTheButton) {
   f.LabeledEdit1->setText(missing);
   QTest::keyClicks(f.LabeledEdit2, "r");
   f.Button1->click();
-  ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].kind, TBoxKind::Error);
-  EXPECT_EQ(boxes_[0].text, "Invalid filename.");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].kind, TBoxKind::Error);
+  EXPECT_EQ(boxes[0].text, "Invalid filename.");
   EXPECT_EQ(f.LabeledEdit1->text(), missing);
   EXPECT_EQ(f.LabeledEdit2->text(), "r");
   EXPECT_TRUE(f.Button1->isEnabled());
@@ -622,7 +566,7 @@ TEST_F(UiFiles, NameChangeEnablesTheOpenScreensButtonOnly) {
       {2, "/x", "a", true}, {2, " ", " ", true},  // blanks count
       {0, "/x", "a", true},                       // any other mode: the result button
   };
-  TForm1& f = F();
+  TForm1& f = *form;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.saveMode) + " '" + c.path + "' '" + c.name + "'");
     SaveMode = c.saveMode;
@@ -641,7 +585,7 @@ TEST_F(UiFiles, NameChangeEnablesTheOpenScreensButtonOnly) {
 }
 
 TEST_F(UiFiles, ChoosingAFolderLeavesTheButtonUntilTheNameChanges) {
-  TForm1& f = F();
+  TForm1& f = *form;
   Compute(1, {"5"});
   f.Salveazrezultatul1->trigger();
   ChooseSaveFolder(out_);
@@ -688,7 +632,7 @@ TEST_F(UiFiles, HelpPagesShowTheirExactTextsEachTime) {
       "\xC2\xBB"
       "Aplicatia afiseaza si timpul de executie (in milisecunde). Acesta este semnificativ "
       "pentru valori mari ale ordinului determinantului (n>7).";
-  TForm1& f = F();
+  TForm1& f = *form;
   Compute(2, {"1", "2", "3", "4"});
   struct Page {
     QAction* command;
@@ -729,15 +673,15 @@ TEST_F(UiFiles, ExitAsksAndEndsOnlyOnYes) {
       {"close box", mrCancel, false},
       {"&Yes", mrYes, true},
   };
-  TForm1& f = F();
+  TForm1& f = *form;
   Compute(2, {"1", "2", "3", "4"});
   f.StringGrid1->SetCells(0, 0, "8");  // being edited
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
-    boxes_.clear();
-    answers_ = {c.result, mrOk};
+    boxes.clear();
+    answers = {c.result, mrOk};
     std::vector<std::string> shownAtFarewell;
-    onBox_ = [&](const TBoxRequest& box) {
+    onBox = [&](const TBoxRequest& box) {
       if (box.type != mtCustom) return;
       for (const auto& [name, control] : NamedControls()) {
         if (!control->isHidden()) shownAtFarewell.push_back(name);
@@ -746,21 +690,21 @@ TEST_F(UiFiles, ExitAsksAndEndsOnlyOnYes) {
     const WindowState before = Snapshot();
     f.Iesire1->trigger();
 
-    ASSERT_EQ(boxes_.size(), c.ends ? 2u : 1u);
-    EXPECT_EQ(boxes_[0].kind, TBoxKind::Dialog);
-    EXPECT_EQ(boxes_[0].caption, "Confirm");
-    EXPECT_EQ(boxes_[0].text, "Parasiti aplicatia?");
-    EXPECT_EQ(boxes_[0].type, mtConfirmation);
-    EXPECT_EQ(boxes_[0].buttons, mbYes | mbNo);
+    ASSERT_EQ(boxes.size(), c.ends ? 2u : 1u);
+    EXPECT_EQ(boxes[0].kind, TBoxKind::Dialog);
+    EXPECT_EQ(boxes[0].caption, "Confirm");
+    EXPECT_EQ(boxes[0].text, "Parasiti aplicatia?");
+    EXPECT_EQ(boxes[0].type, mtConfirmation);
+    EXPECT_EQ(boxes[0].buttons, mbYes | mbNo);
     if (!c.ends) {
       ExpectSameState(before, Snapshot());
       EXPECT_TRUE(f.isVisible());
       continue;
     }
-    EXPECT_EQ(boxes_[1].kind, TBoxKind::Dialog);
-    EXPECT_EQ(boxes_[1].text, "Acesta este modelul pentru Calcul Numeric!");
-    EXPECT_EQ(boxes_[1].type, mtCustom);
-    EXPECT_EQ(boxes_[1].buttons, mbOK);
+    EXPECT_EQ(boxes[1].kind, TBoxKind::Dialog);
+    EXPECT_EQ(boxes[1].text, "Acesta este modelul pentru Calcul Numeric!");
+    EXPECT_EQ(boxes[1].type, mtCustom);
+    EXPECT_EQ(boxes[1].buttons, mbOK);
     EXPECT_EQ(shownAtFarewell, std::vector<std::string>{"Image2"});
     EXPECT_FALSE(f.Label1->isHidden());
     EXPECT_FALSE(f.isVisible());

@@ -25,13 +25,12 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
+#include "tests/window_fixture.h"
 #include "ui/Unit1.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
@@ -41,81 +40,7 @@ namespace {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
 
-class Window : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    static int argc = 1;
-    static char name[] = "ui_test";
-    static char* argv[] = {name, nullptr};
-    Application->Initialize(argc, argv);
-  }
-
-  void SetUp() override {
-    Order = 0;
-    Matrix = TMatrix{};
-    GridTop = 0;
-    SaveMode = 0;
-    LastComputation = TComputation{};
-    DecimalSeparator = '.';
-    SetBoxHook([this](const TBoxRequest& request) {
-      boxes.push_back(request);
-      return mrOk;
-    });
-    form = std::make_unique<TForm1>();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-  }
-
-  void TearDown() override {
-    form.reset();
-    SetBoxHook({});
-  }
-
-  // Exactly these working controls are visible; the title label always is.
-  void ExpectShown(const std::set<std::string>& shown) const {
-    EXPECT_TRUE(form->Label1->isVisible());
-    std::set<std::string> working;
-    for (QWidget* control : WorkingControls()) {
-      const std::string name = Utf8(control->objectName());
-      working.insert(name);
-      EXPECT_EQ(control->isVisible(), shown.count(name) == 1) << name;
-    }
-    for (const std::string& name : shown) EXPECT_EQ(working.count(name), 1u) << name;
-  }
-
-  std::vector<std::string> BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const TBoxRequest& box : boxes) texts.push_back(box.text);
-    return texts;
-  }
-
-  // A pick from the order box's list.
-  void PickOrder(int n) {
-    form->ComboBox1->setCurrentIndex(n - 1);
-    emit form->ComboBox1->activated(n - 1);
-  }
-
-  void TypeOrder(const QString& keys) {
-    form->ComboBox1->setFocus();
-    QTest::keyClicks(form->ComboBox1->lineEdit(), keys);
-  }
-
-  void Fill(const std::vector<std::vector<QString>>& rows) {
-    for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-      for (int c = 0; c < static_cast<int>(rows[r].size()); ++c) {
-        form->StringGrid1->SetCells(c, r, rows[r][c]);
-      }
-    }
-  }
-
-  void EnterOrder(int n) {
-    form->Introduceredate1->trigger();
-    PickOrder(n);
-  }
-
-  std::unique_ptr<TForm1> form;
-  std::vector<TBoxRequest> boxes;
-};
+class Window : public WindowTest {};
 
 // ---- Start-up
 
