@@ -1,12 +1,17 @@
 // Order-10 determinant: the engine against the textbook recursion that copies the whole
-// matrix at every call. Both must give the same bits; that is checked before timing.
+// matrix at every call. Both must give the same bits; that is checked before timing. The run
+// fails when the engine is not at least kRequiredRatio times as fast at order 10.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "engine/determinant.h"
 #include "tests/support/textbook_determinant.h"
@@ -33,8 +38,41 @@ void BM_ByValueReference(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(TextbookDeterminant(n, kInput));
 }
 
-BENCHMARK(BM_Determinant)->Arg(10)->Arg(8)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ByValueReference)->Arg(10)->Arg(8)->Unit(benchmark::kMillisecond);
+double Min(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The fastest repetition of each: on a shared machine other work only ever adds time, so the
+// minimum is the statistic least disturbed by it, and both sides are compared by the same one.
+BENCHMARK(BM_Determinant)
+    ->Arg(10)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Min);
+BENCHMARK(BM_ByValueReference)
+    ->Arg(10)
+    ->Arg(8)
+    ->Unit(benchmark::kMillisecond)
+    ->ComputeStatistics("min", Min);
+
+constexpr double kRequiredRatio = 10;
+
+// Shows the runs as usual and keeps the fastest time of each benchmark, from its single runs
+// or from its "min" statistic when only the statistics are shown.
+class FastestReporter : public benchmark::ConsoleReporter {
+ public:
+  FastestReporter() : ConsoleReporter(OO_Tabular) {}
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "min") continue;
+      const std::string name = run.run_name.str();
+      const double t = run.GetAdjustedRealTime();
+      auto [it, fresh] = fastest.emplace(name, t);
+      if (!fresh) it->second = std::min(it->second, t);
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> fastest;
+};
 
 }  // namespace
 
@@ -50,7 +88,20 @@ int main(int argc, char** argv) {
   std::printf("identical bits at orders 1 to %d\n", MaxOrder);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
-  benchmark::RunSpecifiedBenchmarks();
+  FastestReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
+  const auto engine = reporter.fastest.find("BM_Determinant/10");
+  const auto textbook = reporter.fastest.find("BM_ByValueReference/10");
+  if (engine == reporter.fastest.end() || textbook == reporter.fastest.end()) return EXIT_SUCCESS;
+  const double ratio = textbook->second / engine->second;
+  std::printf("order 10, fastest runs: engine %.3f ms, textbook %.3f ms: %.1f times as fast\n",
+              engine->second, textbook->second, ratio);
+  if (ratio < kRequiredRatio) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "FAIL: the engine must be at least %.0f times as fast at order 10\n",
+                 kRequiredRatio);
+    return EXIT_FAILURE;
+  }
   return EXIT_SUCCESS;
 }

@@ -1,40 +1,219 @@
 #include "engine/determinant.h"
 
+#include <array>
+#include <atomic>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <stdexcept>
 
 #include "platform/double.h"
+#include "platform/exceptions.h"
 
 TMatrix Matrix{};
 int Order = 0;
 
+#if defined(__FINITE_MATH_ONLY__) && __FINITE_MATH_ONLY__
+#error "The overflow check of the determinant needs infinities: build without -ffinite-math-only."
+#endif
+
 namespace {
 
+// The four steps of which the whole computation is made. Each reads Doubles from memory,
+// computes in extended precision and rounds its result to a Double in memory:
+//   Det2(out, a, b, c, d):  out := a * b - c * d        (the closed formula of order 2)
+//   First(sum, d, e):       sum := d * e + 0.0          (the first term of a sum)
+//   Add(sum, d, e):         sum := d * e + sum          (a term of sign +)
+//   Sub(sum, d, e):         sum := d * (-e) + sum, which is sum - d * e to the last bit, as
+//                           rounding to nearest is symmetric and x + (-y) is x - y
+#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && (defined(__x86_64__) || defined(__i386__)) && \
+    !defined(DETERMINANTI_SOFT_EXTENDED)
+// On the x87 unit each step is the few instructions that it needs, written out so that the
+// compiler keeps no extended value in a register, where it would spill it in the slow 80-bit
+// form, and so that two minors of the same columns stay two computations: an expression seen
+// twice would otherwise be computed once, a memo that the method does not have.
+//
+// The stores are not checked. A store beyond the Double range gives an infinity, and an
+// infinity never turns finite again: times a nonzero it stays infinite, times 0.0 or added
+// to the opposite infinity it becomes a NaN, and a NaN stays a NaN. Every stored value enters
+// the final result by products and sums, so the result is finite exactly when no store
+// overflowed, and the one check at the end raises the error that a check at each store
+// would have raised. Nothing else differs: a computation that overflows has no result.
+struct Steps {
+  static constexpr bool kCheckedStores = false;
+  static void Det2(double& out, const double& a, const double& b, const double& c,
+                   const double& d) {
+    asm volatile(
+        "fldl %1\n\t"
+        "fmull %2\n\t"
+        "fldl %3\n\t"
+        "fmull %4\n\t"
+        "fsubrp %%st, %%st(1)\n\t"
+        "fstpl %0"
+        : "=m"(out)
+        : "m"(a), "m"(b), "m"(c), "m"(d)
+        : "st", "st(1)");
+  }
+  static void First(double& sum, const double& d, const double& e) {
+    asm volatile(
+        "fldl %1\n\t"
+        "fmull %2\n\t"
+        "fldz\n\t"
+        "faddp %%st, %%st(1)\n\t"
+        "fstpl %0"
+        : "=m"(sum)
+        : "m"(d), "m"(e)
+        : "st", "st(1)");
+  }
+  static void Add(double& sum, const double& d, const double& e) {
+    asm volatile(
+        "fldl %1\n\t"
+        "fmull %2\n\t"
+        "faddl %0\n\t"
+        "fstpl %0"
+        : "+m"(sum)
+        : "m"(d), "m"(e)
+        : "st");
+  }
+  static void Sub(double& sum, const double& d, const double& e) {
+    asm volatile(
+        "fldl %1\n\t"
+        "fmull %2\n\t"
+        "fsubrl %0\n\t"
+        "fstpl %0"
+        : "+m"(sum)
+        : "m"(d), "m"(e)
+        : "st");
+  }
+};
+#else
+// Elsewhere every store goes through ToDouble, which raises the error at the store.
+struct Steps {
+  static constexpr bool kCheckedStores = true;
+  static void Det2(double& out, const double& a, const double& b, const double& c,
+                   const double& d) {
+    // Two minors of the same columns stay two computations (see above).
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    const long double p = static_cast<long double>(a) * static_cast<long double>(b);
+    const long double q = static_cast<long double>(c) * static_cast<long double>(d);
+    out = ToDouble(p - q);
+  }
+  static void First(double& sum, const double& d, const double& e) {
+    sum = ToDouble(static_cast<long double>(d) * static_cast<long double>(e) + 0.0L);
+  }
+  static void Add(double& sum, const double& d, const double& e) {
+    sum = ToDouble(static_cast<long double>(d) * static_cast<long double>(e) +
+                   static_cast<long double>(sum));
+  }
+  static void Sub(double& sum, const double& d, const double& e) {
+    sum = ToDouble(static_cast<long double>(sum) -
+                   static_cast<long double>(d) * static_cast<long double>(e));
+  }
+};
+#endif
+
+constexpr int Factorial(int n) { return n <= 1 ? 1 : n * Factorial(n - 1); }
+
+// C(1) = C(2) = 1, C(n) = 1 + n C(n - 1).
+constexpr std::uint64_t Calls(int n) { return n <= 2 ? 1 : 1 + n * Calls(n - 1); }
+
+// The minors of a block of order L, level by level: of order K there are L! / K!, and minor
+// i of order K has as its term j minor i * K + j of order K - 1. Positions[i] lists the K
+// columns of minor i, as positions in the block's own column list.
+template <int L, int K>
+struct Minors {
+  static constexpr int kCount = Factorial(L) / Factorial(K);
+  std::array<std::array<int, K>, kCount> positions{};
+};
+
+template <int L, int K>
+constexpr Minors<L, K> MakeMinors() {
+  Minors<L, K> m;
+  if constexpr (K == L) {
+    for (int p = 0; p < L; ++p) m.positions[0][p] = p;
+  } else {
+    constexpr Minors<L, K + 1> up = MakeMinors<L, K + 1>();
+    for (int i = 0; i < up.kCount; ++i) {
+      for (int j = 0; j <= K; ++j) {
+        int k = 0;
+        for (int p = 0; p <= K; ++p) {
+          if (p != j) m.positions[i * (K + 1) + j][k++] = up.positions[i][p];
+        }
+      }
+    }
+  }
+  return m;
+}
+
+// Every minor of order K of the block: row `row` of the matrix is the block's row 0, cols
+// its columns. Level by level rather than minor by minor: each step of a sum waits for the
+// store of the step before, and with the sums of all minors of one order side by side those
+// waits overlap, where one minor after the other would leave the processor idle. Every
+// operation is the same one on the same operands, so the bits cannot differ.
+template <int L, int K>
+[[gnu::always_inline]] inline void Evaluate(const double* row, const int* cols, double* out) {
+  static constexpr Minors<L, K> kMinors = MakeMinors<L, K>();
+  const double* top = row + (L - K) * MaxOrder;
+  if constexpr (K == 2) {
+    const double* next = top + MaxOrder;
+#pragma GCC unroll 128
+    for (int i = 0; i < kMinors.kCount; ++i) {
+      const int a = cols[kMinors.positions[i][0]];
+      const int b = cols[kMinors.positions[i][1]];
+      Steps::Det2(out[i], top[a], next[b], top[b], next[a]);
+    }
+  } else {
+    double d[Minors<L, K - 1>::kCount];
+    Evaluate<L, K - 1>(row, cols, d);
+#pragma GCC unroll 128
+    for (int i = 0; i < kMinors.kCount; ++i) {
+      Steps::First(out[i], d[i * K], top[cols[kMinors.positions[i][0]]]);
+    }
+#pragma GCC unroll 16
+    for (int j = 1; j < K; ++j) {
+#pragma GCC unroll 128
+      for (int i = 0; i < kMinors.kCount; ++i) {
+        const double& entry = top[cols[kMinors.positions[i][j]]];
+        if (j % 2 == 0) {
+          Steps::Add(out[i], d[i * K + j], entry);
+        } else {
+          Steps::Sub(out[i], d[i * K + j], entry);
+        }
+      }
+    }
+  }
+}
+
+// The largest block evaluated level by level: order 5 has 60 minors of order 2, enough to
+// keep the processor busy, in code that still fits the instruction cache.
+constexpr int kBlock = 5;
+
+// A minor is never copied: it is rows d .. n-1 of the caller's matrix, restricted to the
+// columns listed in cols.
+template <int L>
+[[gnu::noinline]] double Block(const double* row, const int* cols) {
+  double out[1];
+  Evaluate<L, L>(row, cols, out);
+  return out[0];
+}
+
 struct NoCount {
-  void operator()() const {}
+  void operator()(std::uint64_t) const {}
 };
 struct Count {
   std::uint64_t& calls;
-  void operator()() const { ++calls; }
+  void operator()(std::uint64_t n) const { calls += n; }
 };
 
-// A minor is never copied. At depth d it is rows d .. n-1 of the caller's matrix, restricted
-// to the columns listed in cols; the list for the next level lives on this level's stack.
-// The order is a template argument so that every level's loops and lists have fixed sizes.
-// The arithmetic is the textbook one, operation for operation.
+// Above the block, minor by minor; the list of the next level's columns lives on this
+// level's stack, and going from minor j to j + 1 changes only its position j.
 template <int N, class Tick>
-[[gnu::always_inline]] inline double Expand(const double* row, const int* cols, Tick tick) {
-  tick();
-  if constexpr (N == 2) {
-    const double* next = row + MaxOrder;
-    // Both products are exact in extended precision; only their difference is rounded.
-    const long double p = static_cast<long double>(row[cols[0]]) * next[cols[1]];
-    const long double q = static_cast<long double>(row[cols[1]]) * next[cols[0]];
-    return ToDouble(p - q);
+double Expand(const double* row, const int* cols, Tick tick) {
+  if constexpr (N <= kBlock) {
+    tick(Calls(N));
+    return Block<N>(row, cols);
   } else {
-    // The minor of column j lists cols without cols[j]. Going from j to j + 1 changes only
-    // its position j, from cols[j + 1] to cols[j]. All minors are evaluated before the sum
-    // so that their work overlaps; the sum then runs in column order. An overflow in either
-    // raises the same error with nothing returned, so the order of the two is not visible.
+    tick(1);
     int minor[N - 1];
     for (int k = 0; k < N - 1; ++k) minor[k] = cols[k + 1];
     double d[N];
@@ -42,47 +221,55 @@ template <int N, class Tick>
       if (j > 0) minor[j - 1] = cols[j - 1];
       d[j] = Expand<N - 1>(row + MaxOrder, minor, tick);
     }
-    double sum = 0.0;
-    for (int j = 0; j < N; ++j) {
-      const double entry = row[cols[j]];
-      const double signedEntry = (j % 2 == 0) ? entry : -entry;
-      // The product is rounded to extended precision, the sum added to it and the total
-      // rounded to extended, and only then is it rounded to a Double.
-      sum = ToDouble(static_cast<long double>(d[j]) * signedEntry + static_cast<long double>(sum));
+    double sum;
+    Steps::First(sum, d[0], row[cols[0]]);
+    for (int j = 1; j < N; ++j) {
+      if (j % 2 == 0) {
+        Steps::Add(sum, d[j], row[cols[j]]);
+      } else {
+        Steps::Sub(sum, d[j], row[cols[j]]);
+      }
     }
     return sum;
   }
 }
 
+template <int N, class Tick>
+double Checked(const double* row, Tick tick) {
+  static constexpr int kCols[MaxOrder] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const double result = Expand<N>(row, kCols, tick);
+  if (!Steps::kCheckedStores && !std::isfinite(result)) throw EOverflow();
+  return result;
+}
+
 template <class Tick>
 double Compute(int n, const TMatrix& a, Tick tick) {
-  static constexpr int kCols[MaxOrder] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   const double* row = a.data();
   switch (n) {
     case 1:
-      tick();
+      tick(1);
       return a[0];
     case 2:
-      return Expand<2>(row, kCols, tick);
+      return Checked<2>(row, tick);
     case 3:
-      return Expand<3>(row, kCols, tick);
+      return Checked<3>(row, tick);
     case 4:
-      return Expand<4>(row, kCols, tick);
+      return Checked<4>(row, tick);
     case 5:
-      return Expand<5>(row, kCols, tick);
+      return Checked<5>(row, tick);
     case 6:
-      return Expand<6>(row, kCols, tick);
+      return Checked<6>(row, tick);
     case 7:
-      return Expand<7>(row, kCols, tick);
+      return Checked<7>(row, tick);
     case 8:
-      return Expand<8>(row, kCols, tick);
+      return Checked<8>(row, tick);
     case 9:
-      return Expand<9>(row, kCols, tick);
+      return Checked<9>(row, tick);
     case 10:
-      return Expand<10>(row, kCols, tick);
+      return Checked<10>(row, tick);
     default:
       if (n > MaxOrder) throw std::out_of_range("Determinant: order above MaxOrder");
-      tick();  // n <= 0: one call, no entry read
+      tick(1);  // n <= 0: one call, no entry read
       return 0.0;
   }
 }

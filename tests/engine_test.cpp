@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -65,12 +67,113 @@ TEST(Determinant, Values) {
   }
 }
 
+namespace {
+
+// Entries in [-1, 1), so that an order-10 determinant stays far inside the Double range.
+TMatrix Random(std::uint64_t seed) {
+  std::mt19937_64 rng(seed);
+  std::uniform_real_distribution<double> dist(-1, 1);
+  TMatrix m;
+  for (double& v : m) v = dist(rng);
+  return m;
+}
+
+struct Entry {
+  int r, c;
+  double v;
+};
+
+TMatrix With(TMatrix m, std::initializer_list<Entry> entries) {
+  for (const Entry& e : entries) At(m, e.r, e.c) = e.v;
+  return m;
+}
+
+// Row 0 holds only t at column 9; below it 1e10 on the subdiagonal. The minor of (0, 9) is
+// 1e90, and the very last store of the computation is t * 1e90.
+TMatrix LastStore(double t) {
+  TMatrix m{};
+  for (int r = 1; r < 10; ++r) At(m, r, r - 1) = 1e10;
+  At(m, 0, 9) = t;
+  return m;
+}
+
+struct OverflowCase {
+  const char* name;
+  int n;
+  TMatrix a;
+  bool overflows;
+};
+
+}  // namespace
+
+// Every case is also run through the textbook recursion, which checks each store on its own:
+// the engine must raise the error exactly where that does, and otherwise give its bits.
 TEST(Determinant, StoresBeyondTheDoubleRangeRaiseOverflow) {
-  // The order-2 result 1e400 is stored; so is a running sum.
-  EXPECT_THROW(Determinant(2, Make({{1e200, 0}, {0, 1e200}})), EOverflow);
-  EXPECT_THROW(Determinant(3, Make({{1e300, 1e300, 0}, {0, 1e8, 0}, {0, 0, 1e8}})), EOverflow);
-  // A running sum that overflows while the next term would bring it back still stops.
-  EXPECT_THROW(Determinant(3, Make({{1e308, -1e308, 0}, {1, 1, 1}, {1, 1, 3}})), EOverflow);
+  const double max = std::numeric_limits<double>::max();
+  const std::vector<OverflowCase> cases = {
+      {"order-2 result beyond the range", 2, Make({{1e200, 0}, {0, 1e200}}), true},
+      // The largest Double plus half an ulp rounds to even, which is beyond it.
+      {"order 2, a tie above the largest Double", 2, Make({{max, -0x1p970}, {1, 1}}), true},
+      {"order 2, below that tie", 2, Make({{max, -0x1p969}, {1, 1}}), false},
+      {"a term finite in extended, beyond the range as a Double", 3,
+       Make({{1e300, 1e300, 0}, {0, 1e8, 0}, {0, 0, 1e8}}), true},
+      {"a running sum that the next term would bring back", 3,
+       Make({{1e308, -1e308, 0}, {1, 1, 1}, {1, 1, 3}}), true},
+      {"an overflowed minor times a zero entry", 3, Make({{0, 1, 0}, {1, 1e200, 0}, {1, 0, 1e200}}),
+       true},
+      // The overflowed minors of columns 8 and 9 enter with both signs: inf - inf is a NaN.
+      {"order 10, overflow at order 2", 10, With(Random(1), {{8, 8, 1e200}, {9, 9, 1e200}}), true},
+      {"order 10, overflow at order 2 under a row of zeros", 10,
+       With(Random(2), {{0, 0, 0},
+                        {0, 1, 0},
+                        {0, 2, 0},
+                        {0, 3, 0},
+                        {0, 4, 0},
+                        {0, 5, 0},
+                        {0, 6, 0},
+                        {0, 7, 0},
+                        {0, 8, 0},
+                        {0, 9, 0},
+                        {8, 8, 1e200},
+                        {9, 9, 1e200}}),
+       true},
+      {"order 10, overflow at order 6", 10, With(Random(3), {{4, 0, 1e160}, {5, 1, 1e160}}), true},
+      {"order 10, overflow at the last store only", 10, LastStore(1e300), true},
+      {"order 10, the last store just inside the range", 10, LastStore(1e200), false},
+  };
+  for (const auto& c : cases) {
+    bool textbookOverflows = false;
+    double want = 0;
+    try {
+      want = TextbookDeterminant(c.n, c.a);
+    } catch (const EOverflow&) {
+      textbookOverflows = true;
+    }
+    ASSERT_EQ(textbookOverflows, c.overflows) << c.name << ": the case is not what it says";
+    std::uint64_t calls = 0;
+    if (c.overflows) {
+      EXPECT_THROW(Determinant(c.n, c.a), EOverflow) << c.name;
+      EXPECT_THROW(DeterminantCountingCalls(c.n, c.a, calls), EOverflow) << c.name;
+    } else {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(Determinant(c.n, c.a)),
+                std::bit_cast<std::uint64_t>(want))
+          << c.name;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(DeterminantCountingCalls(c.n, c.a, calls)),
+                std::bit_cast<std::uint64_t>(want))
+          << c.name;
+    }
+  }
+}
+
+// The error does not come from the processor's sticky flags: flags that the caller raised
+// before make no error, and they are still raised afterwards.
+TEST(Determinant, LeavesTheCallersFloatingPointFlagsAlone) {
+  const int flags = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
+  std::feclearexcept(FE_ALL_EXCEPT);
+  std::feraiseexcept(flags);
+  EXPECT_EQ(Determinant(3, Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}})), -3);
+  EXPECT_EQ(std::fetestexcept(flags), flags);
+  std::feclearexcept(FE_ALL_EXCEPT);
 }
 
 TEST(Determinant, LeavesTheCallersMatrixUnchanged) {
