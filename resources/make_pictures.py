@@ -1,13 +1,14 @@
 #!/usr/bin/python3
-"""Makes the window's pictures: background.jpg, formula.jpg, icon.png and icon.ico.
+"""Makes the program's pictures: background.jpg, formula.jpg and the icon in icons/hicolor/.
 
 Needs Debian's python3-numpy, python3-pil and python3-matplotlib (the formula is set with
-matplotlib's mathtext in its Computer Modern fonts, which the package ships):
+matplotlib's mathtext in its Computer Modern fonts, which the package ships) and, for the
+icon, librsvg2-bin:
 
-    sudo apt-get install python3-numpy python3-pil python3-matplotlib
-    /usr/bin/python3 resources/make_pictures.py
+    sudo apt-get install python3-numpy python3-pil python3-matplotlib librsvg2-bin
+    /usr/bin/python3 resources/make_pictures.py [background] [formula] [icons]
 
-The pictures are written beside this script. Every random choice comes from a fixed seed, so
+Without names it makes all three. The pictures are written beside this script. Every random choice comes from a fixed seed, so
 a run with the same package versions makes the same files. The build uses the committed
 files and never runs this script.
 """
@@ -15,7 +16,8 @@ files and never runs this script.
 import io
 import math
 import os
-import struct
+import subprocess
+import sys
 
 import numpy as np
 from PIL import Image, ImageDraw, ImageFilter
@@ -325,68 +327,59 @@ class Formula:
 
 
 # ---------------------------------------------------------------------------------------------
-# The icon: a 3 x 3 array between the bars of a determinant, 32 x 32 in 16 colours.
+# The icon: a 3 x 3 array between the bars of a determinant, on a white tile with rounded
+# corners, the diagonal in orange. One drawing on a 16-unit grid, written as the theme's
+# scalable SVG; every PNG is that SVG rendered at its size by rsvg-convert, so no size is
+# drawn apart from the others. Every straight edge lies on the grid, so at 16 px and its
+# multiples the bars and cells fill whole pixels and only the rounded corners are blended.
 
-ICON_PALETTE = [  # index 0 is the transparent surround
-    (255, 0, 255), (255, 255, 255), (214, 228, 247), (66, 120, 200),
-    (20, 40, 96), (232, 130, 30), (150, 180, 225), (0, 0, 0),
-] + [(0, 0, 0)] * 8
-
-
-def IconPixels():
-    p = np.zeros((32, 32), np.uint8)
-    for y in range(32):
-        for x in range(32):
-            # A tile with corners rounded to a radius of 4.
-            nx, ny = min(max(x, 4), 27), min(max(y, 4), 27)
-            if (x - nx)**2 + (y - ny)**2 <= 16:
-                p[y, x] = 1
-    edge = np.zeros_like(p, bool)
-    for y in range(32):
-        for x in range(32):
-            if p[y, x] and any(not (0 <= y + dy < 32 and 0 <= x + dx < 32) or
-                               p[y + dy, x + dx] == 0
-                               for dy, dx in ((1, 0), (-1, 0), (0, 1), (0, -1))):
-                edge[y, x] = True
-    p[edge] = 4
-    p[5:27, 5:7] = 4
-    p[5:27, 25:27] = 4
-    for r, y in enumerate((8, 14, 20)):
-        for c, x in enumerate((9, 14, 19)):
-            p[y:y + 4, x:x + 4] = 5 if r == c else 3  # the diagonal stands out
-    return p
+ICON_SIZES = (16, 24, 32, 48, 64, 128, 256)
+ICON_NAVY, ICON_BLUE, ICON_ORANGE = "#142860", "#4278c8", "#e8821e"
 
 
-def IcoBytes(pixels):
-    """A one-image .ico: a 4-bit bitmap, bottom row first, and its 1-bit transparency mask."""
-    h, w = pixels.shape
-    header = struct.pack("<IiiHHIIiiII", 40, w, h * 2, 1, 4, 0, 0, 0, 0, 16, 0)
-    palette = b"".join(struct.pack("BBBB", b, g, r, 0) for r, g, b in ICON_PALETTE)
-    colour = b"".join(bytes((row[x] << 4) | row[x + 1] for x in range(0, w, 2))
-                      for row in pixels[::-1])
-    mask = b"".join(np.packbits(row == 0).tobytes().ljust(4, b"\0") for row in pixels[::-1])
-    image = header + palette + colour + mask
-    directory = struct.pack("<HHH", 0, 1, 1) + struct.pack("<BBBBHHII", w, h, 16, 0, 1, 4,
-                                                            len(image), 6 + 16)
-    return directory + image
+def IconSvg():
+    shapes = [
+        '<rect x="0.5" y="0.5" width="15" height="15" rx="2" fill="#ffffff" '
+        f'stroke="{ICON_NAVY}" stroke-width="1"/>',
+        f'<rect x="2" y="3" width="1" height="10" fill="{ICON_NAVY}"/>',
+        f'<rect x="13" y="3" width="1" height="10" fill="{ICON_NAVY}"/>',
+    ]
+    for r, y in enumerate((4, 7, 10)):
+        for c, x in enumerate((4, 7, 10)):
+            colour = ICON_ORANGE if r == c else ICON_BLUE  # the diagonal stands out
+            shapes.append(f'<rect x="{x}" y="{y}" width="2" height="2" fill="{colour}"/>')
+    return ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<svg xmlns="http://www.w3.org/2000/svg" width="16" height="16" viewBox="0 0 16 16">\n'
+            '  <title>Calculul determinantilor</title>\n' +
+            "".join(f"  {shape}\n" for shape in shapes) + "</svg>\n")
 
 
-def MakeIcon():
-    pixels = IconPixels()
-    icon = Image.fromarray(pixels, "P")
-    icon.putpalette([v for c in ICON_PALETTE for v in c])
-    return icon, IcoBytes(pixels)
+def MakeIcons():
+    theme = os.path.join(HERE, "icons", "hicolor")
+    svg = os.path.join(theme, "scalable", "apps", "determinanti.svg")
+    os.makedirs(os.path.dirname(svg), exist_ok=True)
+    with open(svg, "w", encoding="utf-8") as f:
+        f.write(IconSvg())
+    for size in ICON_SIZES:
+        png = os.path.join(theme, f"{size}x{size}", "apps", "determinanti.png")
+        os.makedirs(os.path.dirname(png), exist_ok=True)
+        subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", png, svg],
+                       check=True)
 
 
-def main():
+def main(argv):
+    pictures = set(argv) or {"background", "formula", "icons"}
+    unknown = pictures - {"background", "formula", "icons"}
+    if unknown:
+        raise SystemExit("unknown pictures: " + " ".join(sorted(unknown)))
     # Baseline (not progressive) JFIF; optimised Huffman tables keep it baseline.
-    MakeBackground().save(os.path.join(HERE, "background.jpg"), quality=85, optimize=True)
-    Formula().Draw().save(os.path.join(HERE, "formula.jpg"), quality=90, optimize=True)
-    icon, ico = MakeIcon()
-    icon.save(os.path.join(HERE, "icon.png"), bits=4, transparency=0, optimize=False)
-    with open(os.path.join(HERE, "icon.ico"), "wb") as f:
-        f.write(ico)
+    if "background" in pictures:
+        MakeBackground().save(os.path.join(HERE, "background.jpg"), quality=85, optimize=True)
+    if "formula" in pictures:
+        Formula().Draw().save(os.path.join(HERE, "formula.jpg"), quality=90, optimize=True)
+    if "icons" in pictures:
+        MakeIcons()
 
 
 if __name__ == "__main__":
-    main()
+    main(sys.argv[1:])

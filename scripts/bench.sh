@@ -4,7 +4,7 @@
 # fastest repetition of each is compared. Arguments go to the benchmark program after these.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --bench
 cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_TESTS=OFF \
   -DDETERMINANTI_UI=OFF -DDETERMINANTI_BENCH=ON
 cmake --build build/bench

@@ -1,30 +1,57 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need, when missing.
+# Installs the Debian packages that are missing for what is asked, with apt's own progress.
+#
+#   scripts/setup.sh           building and running the program (scripts/run.sh)
+#   scripts/setup.sh --bench   and the benchmarks (scripts/bench.sh)
+#   scripts/setup.sh --test    and every test (scripts/test.sh): unit tests, sanitizers,
+#                              fuzzers, the real-window test and the package checks
+#
+# DETERMINANTI_SETUP_E2E=1 asks for the test set as well.
 set -euo pipefail
 
 packages=(
   # build
-  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev clang-format git
+  build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev
-  # tests and benchmarks
-  googletest libgtest-dev libbenchmark-dev locales-all
   # run time: fonts with the metrics the layout was drawn for
   fonts-liberation fonts-dejavu-core
 )
-if [[ "${DETERMINANTI_SETUP_E2E:-0}" == 1 ]]; then
+bench=(libbenchmark-dev)
+tests=(
+  # unit tests, and the number tests that switch locales
+  googletest libgtest-dev locales-all
+  # the format check and the check that a run changes no tracked file
+  clang-format git
+  # fuzzing: libFuzzer and the sanitizers' run time
+  clang libclang-rt-14-dev
   # the real-window test: an X server, input events and the accessibility bus
-  packages+=(xvfb xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core python3-pyatspi
-             python3-gi gir1.2-atspi-2.0)
-fi
+  xvfb xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
+  gir1.2-atspi-2.0
+  # the package checks
+  lintian appstream desktop-file-utils man-db python3
+)
+for arg in "$@"; do
+  case $arg in
+    --bench) packages+=("${bench[@]}") ;;
+    --test) packages+=("${bench[@]}" "${tests[@]}") ;;
+    *)
+      echo "setup.sh: unknown option $arg (--bench, --test)" >&2
+      exit 2
+      ;;
+  esac
+done
+if [[ "${DETERMINANTI_SETUP_E2E:-0}" == 1 ]]; then packages+=("${bench[@]}" "${tests[@]}"); fi
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if ((${#missing[@]})); then
+  # Each name once, in the order asked.
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
   sudo=""
   if [[ "$(id -u)" != 0 ]]; then sudo="sudo"; fi
   echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $sudo apt-get update
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi

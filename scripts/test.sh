@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the unit tests, the same tests under AddressSanitizer
-# and UndefinedBehaviorSanitizer, and a bounded run of each fuzzer. Every C++ file that git
-# tracks must be formatted by .clang-format, and every build fails on a warning. The run
-# changes no tracked file: the end-to-end test's screenshots go to build/test/screenshots/.
+# Sets up, builds and runs every test: the unit tests, the real-window test, the package
+# checks, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded
+# run of each fuzzer. Every C++ file that git tracks must be formatted by .clang-format, and
+# every build fails on a warning. The run changes no tracked file: the end-to-end test's
+# screenshots go to build/test/screenshots/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-DETERMINANTI_SETUP_E2E=1 scripts/setup.sh
+scripts/setup.sh --test
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 tracked() { git diff HEAD --binary | sha256sum; }
@@ -22,6 +23,9 @@ ctest --test-dir build/test --output-on-failure -j "$jobs"
 
 echo "== end-to-end test in a real window (screenshots into build/test/screenshots)"
 tests/e2e/e2e.sh build/test/Determinanti build/test/screenshots
+
+echo "== the Debian package: icons, metadata, manual page, copyright, lintian"
+tests/package/check_package.sh build/test
 
 echo "== the build as another project's subfolder"
 tests/subproject/check.py build/subproject

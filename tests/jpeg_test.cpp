@@ -207,14 +207,6 @@ TEST(JpegTest, HalfSizeMatchesFullSizeHalved) {
   EXPECT_LT(static_cast<double>(diff) / (half.width() * half.height()), 4.0);
 }
 
-TEST(JpegTest, IconHasSixteenColours) {
-  QImage icon;
-  ASSERT_TRUE(icon.loadFromData(Resource(":/icon.png"), "PNG"));
-  EXPECT_EQ(icon.size(), QSize(32, 32));
-  ASSERT_EQ(icon.format(), QImage::Format_Indexed8);
-  EXPECT_LE(icon.colorCount(), 16);
-}
-
 void ExpectRejected(const QByteArray& bytes, const std::string& what) {
   SCOPED_TRACE(what);
   for (QSize atLeast : {QSize(), QSize(100, 100)}) {
@@ -245,7 +237,7 @@ TEST(JpegTest, RejectsWhatIsNoWholeJpeg) {
   const std::vector<Case> cases = {
       {"empty", QByteArray()},
       {"text", QByteArray("Calculul determinantilor")},
-      {"a PNG", Resource(":/icon.png")},
+      {"a PNG", Resource(":/icons/hicolor/32x32/apps/determinanti.png")},
       {"only the start marker", formula.left(2)},
       {"headers without picture data", formula.left(600)},
       {"half the file", formula.left(formula.size() / 2)},

@@ -403,6 +403,56 @@ TEST_F(UiFiles, FailingLoadLeavesTheScreenOrderAndMatrix) {
   }
 }
 
+// The program started with a file's name: the window afterwards, and the boxes, are those
+// of picking that file in its folder and pressing "Deschide", but for "Deschide" itself,
+// which shows once the list is clicked.
+TEST_F(UiFiles, AFileNamedAtStartOpensAsDeschideOpensIt) {
+  struct Case {
+    const char* given;  // as the command line gives it: relative names from the data folder
+    const char* file;
+    const char* message;  // of the error box, or empty
+    const char* order;    // the order line's text afterwards: a failure keeps the last one
+  };
+  const std::vector<Case> cases = {
+      {"m3.txt", "m3.txt", "", "3"},
+      {"<data>/m10.txt", "m10.txt", "", "10"},
+      {"<data>/bad.txt", "bad.txt", "'abc' is not a valid integer value.", "10"},
+      {"badrow.txt", "badrow.txt", "'x' is not a valid floating point value.", "10"},
+      {"m1.txt", "m1.txt", "", "1"},
+  };
+  TForm1& f = *form;
+  const QString start = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(data_));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.given);
+    boxes.clear();
+    const QString given = QString(c.given).replace("<data>", data_);
+    RunGuarded([&] { OpenDataFile(given.toStdString()); });
+    EXPECT_EQ(f.ShellListView1->FolderPath(), data_);
+    EXPECT_EQ(f.Label4->text(), kOrder + c.order);
+    // A failure leaves the file-selection screen alone.
+    EXPECT_EQ(f.StringGrid1->isHidden(), *c.message != '\0');
+    EXPECT_TRUE(f.Button5->isHidden());
+    WindowState atStart = Snapshot();
+    const std::vector<std::string> startBoxes = BoxTexts();
+    EXPECT_EQ(startBoxes,
+              (*c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}));
+
+    boxes.clear();
+    // The list shows the data folder already.
+    f.Incarcdatedinfisier1->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ItemCentre(c.file).isNull(); }));
+    Open(c.file);
+    EXPECT_EQ(BoxTexts(), startBoxes);
+    for (auto& [name, control] : atStart.controls) {
+      if (name == "Button5") control.visible = true;
+    }
+    ExpectSameState(atStart, Snapshot());
+  }
+  EXPECT_EQ(TextOf(f.StringGrid1).left(5).toStdString(), "-2.5|");
+  QDir::setCurrent(start);
+}
+
 TEST_F(UiFiles, SecondLoadReplacesTheFirstAndHidesItsResult) {
   TForm1& f = *form;
   OpenFileScreenOnData();

@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QIcon>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -218,6 +220,25 @@ TEST_F(Window, ApplicationTitleComesFromTheRunningExecutable) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "ui_test");
   EXPECT_EQ(boxes[0].kind, TBoxKind::Message);
+}
+
+// Each theme size of the icon is a picture of that size, and the window's icon holds them
+// all, so a task bar or a switcher takes the one drawn for it.
+TEST_F(Window, TheWindowIconCarriesEveryThemeSizeAsDrawn) {
+  const QIcon icon = QApplication::windowIcon();
+  const QList<QSize> sizes = icon.availableSizes();
+  for (int size : {16, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    const QString side = QString::fromStdString(IntToStr(size));
+    const QImage drawn(":/icons/hicolor/" + side + "x" + side + "/apps/determinanti.png");
+    EXPECT_EQ(drawn.size(), QSize(size, size));
+    EXPECT_TRUE(sizes.contains(QSize(size, size)));
+    // Compared premultiplied, as a pixmap holds it: the corners' blended pixels do not
+    // survive the way back exactly.
+    const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+    EXPECT_EQ(icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(premultiplied),
+              drawn.convertToFormat(premultiplied));
+  }
 }
 
 TEST_F(Window, ErrorBoxAddsAFullStopAfterACharacterAboveIt) {

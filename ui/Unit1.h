@@ -86,3 +86,7 @@ bool ReadGrid();
 std::string DurationText(std::uint32_t t1, std::uint32_t t2);
 // Reads the data file at path, then shows the loaded screen.
 void LoadDataFile(const std::string& path);
+// The data file named when the program was started, opened as "Deschide" opens a picked
+// file: the file-selection screen on the file's folder, then LoadDataFile. A relative path
+// is taken from the current folder.
+void OpenDataFile(const std::string& path);

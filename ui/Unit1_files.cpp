@@ -1,8 +1,10 @@
 // The file-selection and loading screen, the two save screens and the routine that loads a
 // data file.
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 #include <string>
 
 #include "files/datafile.h"
@@ -119,6 +121,15 @@ void TForm1::Button5Click(QObject* /*Sender*/) {
 // The save screens show the last successful computation, not whatever the grid and Order
 // hold now: after computing, the user may have picked another order or loaded another file
 // before saving.
+void OpenDataFile(const std::string& path) {
+  TForm1& form = *Form1;
+  form.Incarcdatedinfisier1Click(form.Incarcdatedinfisier1);
+  // The name's bytes as given: a file name need not be valid UTF-8.
+  const std::filesystem::path file = std::filesystem::absolute(path);
+  form.ShellListView1->OpenFolder(QFile::decodeName(file.parent_path().c_str()));
+  LoadDataFile(file.string());
+}
+
 void TForm1::Salveazdateinfiier1Click(QObject* /*Sender*/) {
   SaveMode = 1;
   HideAll();

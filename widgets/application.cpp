@@ -29,6 +29,9 @@ class TQtApplication : public QApplication {
 
 TApplication theApplication;
 
+constexpr char kDesktopFileName[] = "org.example.determinanti";
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
 }  // namespace
 
 TApplication* Application = &theApplication;
@@ -62,7 +65,19 @@ void TApplication::Initialize(int& argc, char** argv) {
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
   qtApplication_ = std::make_unique<TQtApplication>(argc, argv);
   Title = TitleFromFileName(QCoreApplication::applicationFilePath().toStdString());
-  QApplication::setWindowIcon(QIcon(QStringLiteral(":/icon.png")));
+  // One name ties the window to its menu entry: the desktop file's name, which Wayland's
+  // application id and X11's desktop-file property carry, and X11's window class, which the
+  // entry names as StartupWMClass.
+  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
+  QCoreApplication::setApplicationName(QString::fromLatin1(kDesktopFileName));
+  // Each size as it was drawn for it, so no desktop scales a picture to show the icon.
+  QIcon icon;
+  for (int size : kIconSizes) {
+    const QString side = QString::fromStdString(IntToStr(size));
+    icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/determinanti.png").arg(side),
+                 QSize(size, size));
+  }
+  QApplication::setWindowIcon(icon);
 }
 
 int TApplication::Run() {

@@ -15,7 +15,10 @@ reader sees it:
   Ajutor > Descrierea metodei, Ajutor > Utilizarea aplicatiei
     -> the two help texts;
   Fisiere > Iesire, Yes, OK
-    -> the program ends with status 0.
+    -> the program ends with status 0;
+  the program started again with a data file's name, as a desktop's "Open with" starts it
+    -> the file-selection screen on the file's folder with the file's order and entries in
+       the grid, and a window class that is the name of the program's desktop entry.
 
 Screenshots of the start window, the computed entry screen and the two help pages go to
 SCREENSHOT_DIR when one is given. Every wait is bounded; on a failure the script prints what
@@ -43,6 +46,7 @@ USAGE_TEXT_START = "\u00bbAplicatia permite calcularea valorii determinantilor"
 # What a person can read or use, as against the frames and panels that hold it.
 CONTROL_ROLES = {"label", "push button", "text", "table", "combo box", "tree", "list",
                  "check box", "radio button"}
+RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
 GREYED_AT_START = ["Salveaz\u00e3 date in fisier", "Calculeaz\u00e3", "Salveaz\u00e3 rezultatul"]
 WAIT_S = 20.0
 POLL_S = 0.05
@@ -319,19 +323,19 @@ class Session:
                     return node
         return None
 
-    def start(self):
+    def start(self, arguments=()):
         self.step = "starting the program"
         env = dict(os.environ)
         env["QT_QPA_PLATFORM"] = "xcb"  # the test runs may ask Qt for its offscreen platform
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["XDG_RUNTIME_DIR"] = os.path.join(self.scratch, "runtime")
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
-        self.process = subprocess.Popen([self.program], env=env, cwd=self.scratch,
+        self.process = subprocess.Popen([self.program, *arguments], env=env, cwd=self.scratch,
                                         stdout=subprocess.DEVNULL,
                                         stderr=open(os.path.join(self.scratch, "program.log"),
                                                     "w"))
         self.window = Window(self.process.pid)
-        WATCHED.append(self.process)
+        WATCHED[:] = [self.process]
 
         self.window.frame = wait_for("the program's window in the accessibility tree",
                                      self.window.find_frame)
@@ -509,6 +513,45 @@ class Session:
             raise Failure(f"the program ended with status {status}")
         log("the program ended after Iesire")
 
+    def open_file_at_start(self):
+        """The program started with a data file's name, relative to its current folder."""
+        self.step = "starting the program with a data file"
+        folder = os.path.join(self.scratch, "date")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "m3.txt"), "wb") as f:
+            f.write(b"".join(" ".join(row).encode() + b"\r\n" for row in [["3"], *ENTRIES]))
+        self.start([os.path.join("date", "m3.txt")])
+        wait_for("the order line 'Ordinul determinantului este n=3'",
+                 lambda: self.window.find("label", "Ordinul determinantului este n=3"))
+        table = wait_for("a 3 x 3 grid", lambda: self.window.find(
+            "table", where=lambda t: t.queryTable().nRows == 3 and t.queryTable().nColumns == 3))
+        grid = table.queryTable()
+        shown = [[text(grid.getAccessibleAt(r, c)) for c in range(3)] for r in range(3)]
+        if shown != ENTRIES:
+            raise Failure(f"the grid shows {shown}, the file holds {ENTRIES}")
+        wait_for("the button 'Calculeaza'", lambda: self.window.find("push button", "Calculeaza"))
+        wait_for("the file list", lambda: self.window.find("list"))
+        log("a data file named at start opens on the loaded screen")
+
+        # A desktop groups the window with its menu entry by the window's class.
+        self.step = "the window's class"
+        entries = [os.path.join(RESOURCES, n) for n in os.listdir(RESOURCES)
+                   if n.endswith(".desktop")]
+        if len(entries) != 1:
+            raise Failure(f"not one desktop entry in {RESOURCES}: {entries}")
+        entry_name = os.path.basename(entries[0])[:-len(".desktop")]
+        with open(entries[0], encoding="utf-8") as f:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M)
+        # WM_CLASS(STRING) = "Determinanti", "org.example.determinanti"
+        shown = run("xprop", "-id", self.window_id, "WM_CLASS")
+        window_class = re.findall(r'"([^"]*)"', shown)[-1:]
+        if wm_class is None or [wm_class.group(1)] != window_class or window_class != [entry_name]:
+            raise Failure(f"the window's class {window_class}, the entry's StartupWMClass "
+                          f"{wm_class and wm_class.group(1)!r} and its name {entry_name!r} differ")
+        log(f"window class {entry_name}")
+        self.process.terminate()
+        self.process.wait(timeout=WAIT_S)
+
     def answer(self, message, button_caption):
         """Clicks a button of the message box that shows message."""
 
@@ -557,6 +600,7 @@ def main():
         session.save_result()
         session.help_pages()
         session.leave()
+        session.open_file_at_start()
         ok = True
         log("passed")
     except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:

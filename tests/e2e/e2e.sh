@@ -5,7 +5,7 @@
 #   tests/e2e/e2e.sh PROGRAM [SCREENSHOT_DIR]
 #
 # Needs xvfb, xdotool, imagemagick, dbus, at-spi2-core and python3-pyatspi (scripts/setup.sh
-# installs them with DETERMINANTI_SETUP_E2E=1). Ends within two minutes either way.
+# --test installs them). Ends within two minutes either way.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -15,7 +15,7 @@ for tool in Xvfb xdotool import dbus-run-session /usr/libexec/at-spi-bus-launche
 done
 /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || missing+=("python3-pyatspi")
 if ((${#missing[@]})); then
-  echo "e2e: FAILED: missing ${missing[*]} (DETERMINANTI_SETUP_E2E=1 scripts/setup.sh)" >&2
+  echo "e2e: FAILED: missing ${missing[*]} (scripts/setup.sh --test)" >&2
   exit 1
 fi
 

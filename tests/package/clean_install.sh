@@ -131,12 +131,12 @@ lib=usr/lib/x86_64-linux-gnu
 missing=$(in_root ldd /usr/bin/Determinanti "/$lib/qt6/plugins/platforms/libqxcb.so" 2>&1 |
   grep 'not found' || true)
 [[ -z $missing ]] || fail "unresolved libraries: $missing"
-for f in usr/bin/Determinanti usr/share/applications/determinanti.desktop \
+for f in usr/bin/Determinanti usr/share/applications/org.example.determinanti.desktop \
   usr/share/icons/hicolor/32x32/apps/determinanti.png; do
   [[ -e $run/$f ]] || fail "/$f is not installed"
 done
-entry=$run/usr/share/applications/determinanti.desktop
-grep -qx 'Exec=Determinanti' "$entry" || fail "the desktop entry does not start Determinanti"
+entry=$run/usr/share/applications/org.example.determinanti.desktop
+grep -qx 'Exec=Determinanti %f' "$entry" || fail "the desktop entry does not start Determinanti"
 grep -qx 'Icon=determinanti' "$entry" || fail "the desktop entry names another icon"
 if command -v desktop-file-validate >/dev/null; then
   desktop-file-validate "$entry" || fail "the desktop entry does not validate"
