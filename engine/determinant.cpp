@@ -33,12 +33,13 @@ namespace {
 // form, and so that two minors of the same columns stay two computations: an expression seen
 // twice would otherwise be computed once, a memo that the method does not have.
 //
-// The stores are not checked. A store beyond the Double range gives an infinity, and an
-// infinity never turns finite again: times a nonzero it stays infinite, times 0.0 or added
-// to the opposite infinity it becomes a NaN, and a NaN stays a NaN. Every stored value enters
-// the final result by products and sums, so the result is finite exactly when no store
-// overflowed, and the one check at the end raises the error that a check at each store
-// would have raised. Nothing else differs: a computation that overflows has no result.
+// The stores are not checked. Rounding to nearest, as the program always does, a store beyond
+// the Double range gives an infinity, and an infinity never turns finite again: times a
+// nonzero it stays infinite, times 0.0 or added to the opposite infinity it becomes a NaN, and
+// a NaN stays a NaN. Every stored value enters the final result by products and sums, so the
+// result is finite exactly when no store overflowed, and the one check at the end raises the
+// error that a check at each store would have raised. Nothing else differs: a computation
+// that overflows has no result.
 struct Steps {
   static constexpr bool kCheckedStores = false;
   static void Det2(double& out, const double& a, const double& b, const double& c,
@@ -48,7 +49,7 @@ struct Steps {
         "fmull %2\n\t"
         "fldl %3\n\t"
         "fmull %4\n\t"
-        "fsubrp %%st, %%st(1)\n\t"
+        "fsubrp %%st, %%st(1)\n\t"  // a * b - c * d: the AT&T name of this form is swapped
         "fstpl %0"
         : "=m"(out)
         : "m"(a), "m"(b), "m"(c), "m"(d)
