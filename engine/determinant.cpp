@@ -26,6 +26,9 @@ namespace {
 //   Add(sum, d, e):         sum := d * e + sum          (a term of sign +)
 //   Sub(sum, d, e):         sum := d * (-e) + sum, which is sum - d * e to the last bit, as
 //                           rounding to nearest is symmetric and x + (-y) is x - y
+// Each product is rounded to extended: a product of two Doubles has up to 106 significant
+// bits and extended keeps 64. Exact products or a fused multiply-add would differ: rows
+// (1 + 2^-40, 1 + 2^-39), (1, 1 + 2^-40) give 0 here, and 2^-80 exactly.
 #if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && (defined(__x86_64__) || defined(__i386__)) && \
     !defined(DETERMINANTI_SOFT_EXTENDED)
 // On the x87 unit each step is the few instructions that it needs, written out so that the

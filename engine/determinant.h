@@ -24,6 +24,7 @@ extern int Order;
 // n must not exceed MaxOrder.
 //   rows (1, 2, 3), (4, 5, 6), (7, 8, 10)              -> -3
 //   rows (1e8 + 1, 1e8), (1e8, 1e8 - 1)                -> -1 (0 with Double products)
+//   rows (1 + 2^-40, 1 + 2^-39), (1, 1 + 2^-40)        -> 0 (2^-80 with exact products)
 double Determinant(int n, TMatrix a);
 
 // The same computation, also counting the calls that the recursion makes: C(1) = C(2) = 1,

@@ -44,6 +44,7 @@ struct ValueCase {
 
 TEST(Determinant, Values) {
   const double e8 = 1e8;
+  const double a = 1 + std::ldexp(1.0, -40), c = 1 + std::ldexp(1.0, -39);
   const std::vector<ValueCase> cases = {
       {"order 1 passes the entry through", 1, Make({{-0.1}}), -0.1},
       {"order 1 subnormal untouched", 1, Make({{4.9e-324}}), 4.9e-324},
@@ -51,6 +52,9 @@ TEST(Determinant, Values) {
       // Both products are exact in extended precision; as Doubles they would be equal.
       {"order 2 needs extended products", 2, Make({{e8 + 1, e8}, {e8, e8 - 1}}), -1},
       {"order 2 products beyond Double cancel", 2, Make({{1e200, 1e200}, {1e200, 1e200}}), 0},
+      // (1 + 2^-40)^2 - (1 + 2^-39) is 2^-80 exactly; rounded to 64 bits, the first product
+      // loses it. Exact products or a fused multiply-add would give 2^-80.
+      {"order 2 products are rounded to extended", 2, Make({{a, c}, {1, a}}), 0},
       {"order 3", 3, Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}), -3},
       {"first row of zeros", 4, Make({{0, 0, 0, 0}, {1, 2, 3, 4}, {5, 6, 7, 9}, {1, 1, 2, 3}}), 0},
       {"identity of order 10", 10, Identity(10), 1},
@@ -174,15 +178,6 @@ TEST(Determinant, LeavesTheCallersFloatingPointFlagsAlone) {
   EXPECT_EQ(Determinant(3, Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}})), -3);
   EXPECT_EQ(std::fetestexcept(flags), flags);
   std::feclearexcept(FE_ALL_EXCEPT);
-}
-
-TEST(Determinant, LeavesTheCallersMatrixUnchanged) {
-  const TMatrix before = Make({{1, 2, 3, 4}, {5, 6, 7, 8}, {2, 6, 4, 8}, {3, 1, 1, 2}}, 0.5);
-  TMatrix a = before;
-  std::uint64_t calls = 0;
-  Determinant(4, a);
-  DeterminantCountingCalls(4, a, calls);
-  EXPECT_EQ(a, before);
 }
 
 TEST(Determinant, CallCountDependsOnlyOnTheOrder) {

@@ -374,7 +374,9 @@ TEST(DecimalExponent, IsExactAtPowersOfTen) {
     const int e = DecimalExponent(x);
     ASSERT_TRUE(CompareWithPow10(x, e - 1) >= 0 && CompareWithPow10(x, e) < 0) << x << " " << e;
   }
-  EXPECT_EQ(DecimalExponent(1e22), 23);  // 10^22 is a Double
+  EXPECT_EQ(DecimalExponent(1.0), 1);
+  EXPECT_EQ(DecimalExponent(0.0001), -3);  // the Double lies above 10^-4
+  EXPECT_EQ(DecimalExponent(1e22), 23);    // 10^22 is a Double
   EXPECT_EQ(DecimalExponent(std::numeric_limits<double>::denorm_min()), -323);
   EXPECT_EQ(DecimalExponent(std::numeric_limits<double>::max()), 309);
 }
@@ -462,6 +464,7 @@ TEST_P(NumberText, StrToFloatAcceptsTheWrittenForms) {
       {"1.5E+3", 1500},
       {"-1234.5678", -1234.5678L},
       {"1e0500", 1e500L},
+      {"1e-400", 1e-400L},
       {"1e-4960", 0},  // below the smallest extended subnormal
       // 2^64 + 1 rounds to 2^64 on the way; the digit after it does not bring it back.
       {"184467440737095516170", std::ldexp(10.0L, 64)},
@@ -522,17 +525,11 @@ TEST_P(NumberText, StrToFloatRejectsEverythingElseQuotingTheText) {
 }
 
 TEST_P(NumberText, StrToFloatStopsAtNul) {
-  const std::string twoAndAHalf = "2" + std::string(1, Sep()) + "5" + std::string("\0junk", 5);
+  const std::string twoAndAHalf = "2" + std::string(1, Sep()) + "5" + std::string("\0x", 2);
   EXPECT_EQ(StrToFloat(twoAndAHalf), 2.5L);
   EXPECT_EQ(StrToFloat(std::string("7 \0 1", 5)), 7.0L);
   // The message quotes what the conversion read.
-  EXPECT_EQ(ConvertErrorOf([] {
-              StrToFloat(
-                  std::string("x\0"
-                              "1",
-                              3));
-            }),
-            FloatMessage("x"));
+  EXPECT_EQ(ConvertErrorOf([] { StrToFloat(std::string("x\0y", 3)); }), FloatMessage("x"));
   EXPECT_EQ(ConvertErrorOf([] {
               StrToFloat(
                   std::string("\0"
@@ -635,6 +632,7 @@ TEST(StrToInt, ReadsDecimalAndHexadecimal) {
       {"3", 3},
       {" 3", 3},
       {"+3", 3},
+      {" +3", 3},
       {"003", 3},
       {"-3", -3},
       {"0", 0},

@@ -18,6 +18,8 @@ TEST(ToDouble, RoundsToNearestEvenAndRaisesOverflowBeyondTheDoubleRange) {
   const long double maxD = std::numeric_limits<double>::max();
   // Half an ulp of the largest Double above it: the tie rounds to even, which is infinity.
   const long double halfUlp = std::ldexp(1.0L, 1023 - 53);
+  EXPECT_EQ(ToDouble(1e308L * 1.5L), 1.5e308);
+  EXPECT_THROW(ToDouble(1.8e308L), EOverflow);
   EXPECT_EQ(ToDouble(maxD), std::numeric_limits<double>::max());
   EXPECT_EQ(ToDouble(maxD + halfUlp / 2), std::numeric_limits<double>::max());
   EXPECT_THROW(ToDouble(maxD + halfUlp), EOverflow);
@@ -89,6 +91,7 @@ TEST_F(LocaleEnv, SeparatorFollowsLcAllThenLcNumericThenLang) {
       {"", "de_DE.UTF-8", "en_US.UTF-8", ','},  // an empty variable counts as unset
       {"xx_NOWHERE.UTF-8", nullptr, "ro_RO.UTF-8", '.'},
       {nullptr, nullptr, "C", '.'},
+      {nullptr, nullptr, "C.UTF-8", '.'},
   };
   for (const Case& c : cases) {
     Set("LC_ALL", c.lcAll);

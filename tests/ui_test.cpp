@@ -193,6 +193,9 @@ TEST(AccessLetters, SkipTakenAndNonLetterCharactersAndKeepMarkedOnes) {
       {{"ã1", "ãã"}, {"ã&1", "ãã"}},                 // only digits and A to Z serve
       {{"Open", "&Other"}, {"O&pen", "&Other"}},     // a marked letter is taken first
       {{"R&&D", "Run"}, {"&R&&D", "R&un"}},          // "&&" is a literal ampersand
+      {{"Fisiere", "Prelucrare date", "Ajutor"}, {"&Fisiere", "&Prelucrare date", "&Ajutor"}},
+      {{"Incarcã date din fisier", "Salveazã...", "Introducere date"},
+       {"&Incarcã date din fisier", "&Salveazã...", "I&ntroducere date"}},
   };
   for (const Case& c : cases) EXPECT_EQ(WithAccessLetters(c.captions), c.expected);
 }
@@ -203,6 +206,8 @@ TEST(Title, IsTheFileNameCutAtItsFirstFullStopAndLowerCasedAfterItsFirstCharacte
   };
   const std::vector<Case> cases = {
       {"MYAPP.V2.EXE", "Myapp"},
+      {"/opt/bin/MYAPP.V2.EXE", "Myapp"},
+      {"Determinanti", "Determinanti"},
       {"/opt/x.y/bin/MYAPP.V2.EXE", "Myapp"},
       {"/usr/bin/Determinanti", "Determinanti"},
       {"/home/u/dETERMINANTI", "determinanti"},
@@ -799,15 +804,14 @@ TEST_F(Window, ACellBeingTypedIntoDoesNotOutliveACommandThatRefillsTheGrid) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST(Duration, IsTheTickDifferenceModulo2To32) {
+// The difference itself is TickDifference's (platform tests); the text shows all of it.
+TEST(Duration, ShowsTheWholeTickDifferenceAlsoAbove2To31) {
   struct Case {
     std::uint32_t t1, t2;
     std::string text;
   };
-  for (const Case& c : std::vector<Case>{{4294967290u, 5u, "11"},
-                                         {100u, 100u, "0"},
-                                         {0u, 3000000000u, "3000000000"},
-                                         {1u, 0u, "4294967295"}}) {
+  for (const Case& c : std::vector<Case>{
+           {4294967290u, 5u, "11"}, {0u, 3000000000u, "3000000000"}, {1u, 0u, "4294967295"}}) {
     EXPECT_EQ(DurationText(c.t1, c.t2), c.text);
   }
 }

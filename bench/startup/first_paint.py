@@ -11,9 +11,13 @@ The program is then ended.
 """
 import ctypes
 import ctypes.util
+import os
 import subprocess
 import sys
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../tests/e2e"))
+import processes  # noqa: E402
 
 TIMEOUT_S = 30.0
 POLL_S = 0.002
@@ -136,12 +140,7 @@ def main():
             time.sleep(POLL_S)
         print(f"{(time.monotonic() - start) * 1000:.1f}")
     finally:
-        process.terminate()
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
+        processes.stop(process)
 
 
 if __name__ == "__main__":

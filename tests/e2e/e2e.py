@@ -35,6 +35,8 @@ import time
 
 import pyatspi
 
+import processes
+
 TITLE = "Calculul Determinantilor"
 # The client area: the 752 x 440 face under the menu bar, which an X server without a window
 # manager shows undecorated.
@@ -623,13 +625,8 @@ def main():
                 sys.stderr.write(f.read()[-4000:])
     finally:
         for process in (session.process, launcher):
-            if process is not None and process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(timeout=5)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            if process is not None:
+                processes.stop(process)
         shutil.rmtree(scratch, ignore_errors=True)
     sys.exit(0 if ok else 1)
 

@@ -9,26 +9,17 @@
 
 #include "numtext/numtext.h"
 #include "platform/exceptions.h"
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  for (const char sep : {'.', ','}) {
-    DecimalSeparator = sep;
+  WithEachSeparator(data, size, [](const std::string& text) {
     long double value;
     try {
       value = StrToFloat(text);
     } catch (const EConvertError& e) {
       Check(e.Message() ==
             "'" + std::string(text.c_str()) + "' is not a valid floating point value");
-      continue;
+      return;
     }
     Check(std::isfinite(value));
     double x;
@@ -36,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       x = ToDouble(value);
     } catch (const EOverflow&) {
       Check(std::fabs(value) > std::numeric_limits<double>::max());
-      continue;
+      return;
     }
     const std::string written = FloatToStr(x);
     long double again = 0;
@@ -45,17 +36,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EConvertError&) {
       Check(false);  // every written text reads
     }
-    if (std::fabs(x) < std::numeric_limits<double>::min()) continue;  // 0 and subnormals
+    if (std::fabs(x) < std::numeric_limits<double>::min()) return;  // 0 and subnormals
     // "2.2250738585072E-308", from the smallest normal Double, reads below the normal range.
-    if (std::fabs(again) < std::numeric_limits<double>::min()) continue;
+    if (std::fabs(again) < std::numeric_limits<double>::min()) return;
     double y;
     try {
       y = ToDouble(again);
     } catch (const EOverflow&) {
-      continue;  // "1.79769313486232E308" lies beyond the largest Double
+      return;  // "1.79769313486232E308" lies beyond the largest Double
     }
     Check(FloatToStr(y) == written);
-  }
-  DecimalSeparator = '.';
+  });
   return 0;
 }

@@ -6,19 +6,10 @@
 
 #include "numtext/numtext.h"
 #include "platform/exceptions.h"
-
-namespace {
-
-void Check(bool ok) {
-  if (!ok) __builtin_trap();
-}
-
-}  // namespace
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string text(reinterpret_cast<const char*>(data), size);
-  for (const char sep : {'.', ','}) {
-    DecimalSeparator = sep;
+  WithEachSeparator(data, size, [](const std::string& text) {
     try {
       const std::int32_t value = StrToInt(text);
       const std::string written = IntToStr(value);
@@ -27,7 +18,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const EConvertError& e) {
       Check(e.Message() == "'" + std::string(text.c_str()) + "' is not a valid integer value");
     }
-  }
-  DecimalSeparator = '.';
+  });
   return 0;
 }
