@@ -8,15 +8,16 @@
 
 namespace {
 
+// Each line fits an 80-column terminal.
 constexpr std::string_view kHelp =
     "Folosire: Determinanti [FISIER]\n"
     "Calculul determinantilor: valoarea unui determinant de ordin 1 pana la 10, prin\n"
     "dezvoltare dupa prima linie, si durata calculului in milisecunde.\n"
     "\n"
-    "  FISIER         un fisier de date: ordinul pe prima linie, apoi cate o linie pentru\n"
-    "                 fiecare rand, cu elementele despartite prin spatii. Se deschide ca\n"
-    "                 prin \"Deschide\": ecranul de selectie arata dosarul lui, iar matricea\n"
-    "                 apare in tabel, gata de calcul.\n"
+    "  FISIER         un fisier de date: ordinul pe prima linie, apoi cate o linie\n"
+    "                 pentru fiecare rand, cu elementele despartite prin spatii.\n"
+    "                 Se deschide ca prin \"Deschide\": ecranul de selectie arata\n"
+    "                 dosarul lui, iar matricea apare in tabel, gata de calcul.\n"
     "  -h, --help     arata acest ajutor si iese\n"
     "      --version  arata versiunea si iese\n"
     "\n"

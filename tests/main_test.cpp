@@ -89,7 +89,11 @@ TEST(CommandLine, HelpAndVersionPrintAndSucceedWithoutADisplay) {
     EXPECT_EQ(run.out.substr(0, c.outStart.size()), c.outStart);
     EXPECT_EQ(run.err, "");
   }
-  EXPECT_NE(RunProgram({"--help"}).out.find("--version"), std::string::npos);
+  const std::string help = RunProgram({"--help"}).out;
+  EXPECT_NE(help.find("--version"), std::string::npos);
+  // Every line fits an 80-column terminal.
+  for (size_t start = 0, end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
+    EXPECT_LT(end - start, 80u) << help.substr(start, end - start);
   EXPECT_EQ(RunProgram({"--version"}).out, "Determinanti " DETERMINANTI_VERSION "\n");
 }
 

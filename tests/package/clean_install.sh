@@ -10,10 +10,11 @@
 # the security archive is taken from there too when apt knows one.
 #
 # The script builds the .deb (Release, cpack) in BUILD_DIR (default build-pkg in the source
-# tree), installs it with apt-get from Debian alone, then checks: the program, its desktop entry
-# and icon are in place, nothing it or the X11 platform plugin links is missing, and under an
-# Xvfb inside the root, with QT_QPA_PLATFORM unset, it opens the window "Calculul
-# Determinantilor" and paints it. The screenshot is left at ROOT/start-window.png.
+# tree), installs it with apt-get from Debian alone, then checks: the program, its desktop entry,
+# icon, metadata, manual page, copyright and changelog are in place, nothing it or the X11
+# platform plugin links is missing, and under an Xvfb inside the root, with QT_QPA_PLATFORM
+# unset, it opens the window "Calculul Determinantilor" and paints it. The screenshot is left
+# at ROOT/start-window.png.
 # The last line is "clean install: PASS" or "clean install: FAIL (...)"; the exit status follows.
 # Needs root, debootstrap, and network access to the mirror. Not part of scripts/test.sh.
 set -euo pipefail
@@ -132,7 +133,11 @@ missing=$(in_root ldd /usr/bin/Determinanti "/$lib/qt6/plugins/platforms/libqxcb
   grep 'not found' || true)
 [[ -z $missing ]] || fail "unresolved libraries: $missing"
 for f in usr/bin/Determinanti usr/share/applications/org.example.determinanti.desktop \
-  usr/share/icons/hicolor/32x32/apps/determinanti.png; do
+  usr/share/icons/hicolor/32x32/apps/determinanti.png \
+  usr/share/icons/hicolor/scalable/apps/determinanti.svg \
+  usr/share/metainfo/org.example.determinanti.metainfo.xml \
+  usr/share/man/man1/Determinanti.1.gz usr/share/doc/determinanti/copyright \
+  usr/share/doc/determinanti/changelog.Debian.gz; do
   [[ -e $run/$f ]] || fail "/$f is not installed"
 done
 entry=$run/usr/share/applications/org.example.determinanti.desktop
