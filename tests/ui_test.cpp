@@ -34,6 +34,7 @@
 #include "numtext/numtext.h"
 #include "tests/window_fixture.h"
 #include "ui/Unit1.h"
+#include "widgets/appearance.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
@@ -49,7 +50,6 @@ class Window : public WindowTest {};
 TEST_F(Window, StartsWithOnlyTheBackgroundTheTitleAndTheMenu) {
   ExpectShown({"Image2"});
   EXPECT_EQ(form->windowTitle(), QStringLiteral("Calculul Determinantilor"));
-  EXPECT_EQ(form->pos(), QPoint(277, 118));
   EXPECT_EQ(QApplication::windowIcon().actualSize(QSize(32, 32)), QSize(32, 32));
   EXPECT_EQ(form->Image2->geometry(), QRect(0, 0, 752, 440));
   EXPECT_FALSE(form->Image2->Picture().isNull());
@@ -357,7 +357,7 @@ TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
     EXPECT_LE(offCentre, 2);
     EXPECT_EQ(defaultButton, QStringLiteral("&Yes"));
   }
-  QApplication::setStyle(styleName);
+  QApplication::setStyle(new TFocusFrameStyle(styleName));
 }
 
 // The message box: the title as caption, no icon, one "OK" for Enter and Esc alike, in the

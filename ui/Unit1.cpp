@@ -18,6 +18,8 @@
 #include "platform/double.h"
 #include "platform/exceptions.h"
 #include "platform/tick_count.h"
+#include "widgets/accessibility.h"
+#include "widgets/appearance.h"
 #include "widgets/application.h"
 #include "widgets/controls.h"
 #include "widgets/dialogs.h"
@@ -92,6 +94,7 @@ void SetSaveCommandsEnabled(bool enabled) {
 // The Calculate command, for the menu item and the button alike.
 void Calculate() {
   TForm1& form = *Form1;
+  const bool valueWasShown = form.LabeledEdit3->isVisible();
   if (ReadGrid()) {
     for (int i = 0; i < Order; ++i) {
       for (int j = 0; j < Order; ++j) At(Matrix, i, j) = ToDouble(StrToFloat(CellText(j, i)));
@@ -120,6 +123,9 @@ void Calculate() {
   }
   form.LabeledEdit3->move(ResultLeft(), GridTop + 58);
   form.LabeledEdit3->show();
+  // The focus stays on the command, so the reader is told what the value box shows now. A box
+  // on screen told it as its text changed; one that has just come up tells it now.
+  if (!valueWasShown) AnnounceTextChange(form.LabeledEdit3, QString());
 }
 
 }  // namespace
@@ -135,9 +141,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   BuildMenu();
   SetUpControls();
   LoadPictures(background);
-  // Where the window was placed when it was drawn, not centred.
-  move(277, 118);
   resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
+  // Where the window was placed when it was drawn, not centred, wherever that shows it
+  // whole; on a smaller screen the least move that does.
+  PlaceOnScreen(this, QPoint(277, 118));
   ConnectHandlers();
 }
 
@@ -148,6 +155,8 @@ void TForm1::SetUpControls() {
   ComboBox1->setCurrentIndex(-1);
   ShellTreeView1->SetShellListView(ShellListView1);
   ShellListView1->SetShellTreeView(ShellTreeView1);
+  // The save screens grey the grid, whose numbers the user still reads there.
+  StringGrid1->setPalette(WithReadableDisabledText(StringGrid1->palette()));
 }
 
 void TForm1::LoadPictures(std::future<QImage>& background) {
@@ -228,6 +237,7 @@ void TForm1::Introduceredate1Click(QObject*) {
   ComboBox1->setCurrentIndex(-1);
   ComboBox1->setEditText(QString());
   ComboBox1->show();
+  ComboBox1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ComboBox1Change(QObject*) {

@@ -94,6 +94,7 @@ void TForm1::Incarcdatedinfisier1Click(QObject* /*Sender*/) {
   ShellTreeView1->show();
   ShellListView1->move(208, 24);
   ShellListView1->show();
+  ShellTreeView1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ShellListView1Click(QObject* /*Sender*/) {
@@ -136,6 +137,7 @@ void TForm1::Salveazdateinfiier1Click(QObject* /*Sender*/) {
   Label3->show();
   ShowSaveScreen();
   Button8->show();
+  ShellTreeView2->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::Salveazrezultatul1Click(QObject* /*Sender*/) {
@@ -145,6 +147,7 @@ void TForm1::Salveazrezultatul1Click(QObject* /*Sender*/) {
   Label7->show();
   ShowSaveScreen();
   Button1->show();
+  ShellTreeView2->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::ShellTreeView2DblClick(QObject* /*Sender*/) {
@@ -154,6 +157,8 @@ void TForm1::ShellTreeView2DblClick(QObject* /*Sender*/) {
   LabeledEdit1->show();
   LabeledEdit2->move(216, 104);
   LabeledEdit2->show();
+  // The reader hears the folder chosen; the name field is the next stop.
+  LabeledEdit1->setFocus(Qt::OtherFocusReason);
 }
 
 // Only the name field's changes reach here: a folder chosen in the tree leaves the button

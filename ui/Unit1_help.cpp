@@ -27,6 +27,9 @@ void TForm1::Descriereametodei1Click(QObject* /*Sender*/) {
   StaticText1->SetCaption(text);
   Image1->show();
   StaticText1->show();
+  // The page has no control to use; a reader starts reading at its text. Tab still passes
+  // the text by.
+  StaticText1->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::Utilizareaaplicatiei1Click(QObject* /*Sender*/) {
@@ -54,6 +57,7 @@ void TForm1::Utilizareaaplicatiei1Click(QObject* /*Sender*/) {
   }
   StaticText2->SetCaption(text);
   StaticText2->show();
+  StaticText2->setFocus(Qt::OtherFocusReason);
 }
 
 void TForm1::Iesire1Click(QObject* /*Sender*/) {

@@ -3,13 +3,25 @@
 #include <QApplication>
 #include <QFont>
 #include <QIcon>
+#include <QPalette>
+#include <QStyle>
 
 #include "numtext/numtext.h"
 #include "platform/decimal_separator.h"
 #include "platform/exceptions.h"
+#include "widgets/accessibility.h"
+#include "widgets/appearance.h"
 #include "widgets/dialogs.h"
 
 namespace {
+
+// A palette whose selected text falls short gets a highlight it can be read on; the palette
+// that results needs no change, so this ends there.
+void KeepSelectionReadable() {
+  const QPalette palette = QApplication::palette();
+  const QPalette readable = WithReadableSelection(palette);
+  if (readable != palette) QApplication::setPalette(readable);
+}
 
 // The Qt application with a last guard: nothing thrown below an event handler crosses the
 // event loop. It also follows the user's locale when Qt reports a change of it.
@@ -20,6 +32,9 @@ class TQtApplication : public QApplication {
   bool notify(QObject* receiver, QEvent* event) override {
     if (event->type() == QEvent::LocaleChange && receiver == this) {
       DecimalSeparator = UserDecimalSeparator();
+    }
+    if (event->type() == QEvent::ApplicationPaletteChange && receiver == this) {
+      KeepSelectionReadable();
     }
     bool result = false;
     RunGuarded([&] { result = QApplication::notify(receiver, event); });
@@ -78,6 +93,10 @@ void TApplication::Initialize(int& argc, char** argv) {
                  QSize(size, size));
   }
   QApplication::setWindowIcon(icon);
+  // The style the user chose, with a focus frame that stands out in any palette.
+  QApplication::setStyle(new TFocusFrameStyle(QApplication::style()->name()));
+  InstallAccessibleInterfaces();
+  KeepSelectionReadable();
 }
 
 int TApplication::Run() {

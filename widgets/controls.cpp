@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <set>
 
+#include "widgets/appearance.h"
 #include "widgets/application.h"
 
 // ---- TLabeledEdit
@@ -187,6 +188,29 @@ void TStaticText::SetCaption(const QString& caption) {
   QString shown = caption;
   shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
   setText(shown);
+}
+
+void TStaticText::setFontColor(const QColor& color) {
+  fontColor_ = color;
+  ShowFontColor();
+}
+
+void TStaticText::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+    ShowFontColor();
+}
+
+void TStaticText::ShowFontColor() {
+  if (!fontColor_.isValid() || showingFontColor_) return;
+  showingFontColor_ = true;
+  QPalette shown = palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    shown.setColor(group, QPalette::WindowText,
+                   ReadableColor(fontColor_, shown.color(group, QPalette::Window)));
+  }
+  if (shown != palette()) setPalette(shown);
+  showingFontColor_ = false;
 }
 
 // ---- TImage

@@ -88,10 +88,13 @@ class TStringGrid : public QTableWidget {
 };
 
 // A fixed-size text, left-aligned and wrapped at word boundaries on the button face; each
-// carriage return (char 13) in its text starts a new line.
+// carriage return (char 13) in its text starts a new line. A font colour of its own is shown
+// as given where it is readable on the window colour, and lightened or darkened just enough
+// where it is not (blue on a dark palette).
 class TStaticText : public QLabel {
   Q_OBJECT
   Q_PROPERTY(QString caption READ Caption WRITE SetCaption)
+  Q_PROPERTY(QColor fontColor READ FontColor WRITE setFontColor)
 
  public:
   explicit TStaticText(QWidget* parent = nullptr);
@@ -99,9 +102,19 @@ class TStaticText : public QLabel {
   // The text as set, carriage returns included.
   QString Caption() const { return caption_; }
   void SetCaption(const QString& caption);
+  // Invalid (the palette's window-text colour) until set.
+  QColor FontColor() const { return fontColor_; }
+  void setFontColor(const QColor& color);
+
+ protected:
+  void changeEvent(QEvent* event) override;
 
  private:
+  void ShowFontColor();
+
   QString caption_;
+  QColor fontColor_;
+  bool showingFontColor_ = false;
 };
 
 // A picture box: the image stretched to fill the box exactly, or (proportional) scaled to

@@ -34,6 +34,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 import processes
 
@@ -45,6 +46,11 @@ ENTRIES = [["1", "2", "3"], ["4", "5", "6"], ["7", "8", "10"]]
 VALUE = "-3"
 METHOD_TEXT_START = "Calculul determinantului se face folosind un algoritm recursiv"
 USAGE_TEXT_START = "\u00bbAplicatia permite calcularea valorii determinantilor"
+FORMULA_NAME = "Formula de calcul"
+# What the formula's description must say: the sum, its sign, its terms and what A1j is.
+FORMULA_PARTS = ["Determinantul de ordin n", "suma dupa j, de la 1 la n", "(-1) la puterea 1+j",
+                 "ori a1j, ori det A1j", "unde A1j este matricea",
+                 "eliminarea primei linii si a coloanei j"]
 # What a person can read or use, as against the frames and panels that hold it.
 CONTROL_ROLES = {"label", "push button", "text", "table", "combo box", "tree", "list",
                  "check box", "radio button"}
@@ -218,11 +224,47 @@ def inside(node, box):
 # The program, once started: a wait ends at once when it has gone.
 WATCHED = []
 
+# What the program told the accessibility bus: (event type, source, detail text).
+EVENTS = []
+
+
+def on_event(event):
+    try:
+        detail = event.detail1 if event.type.startswith("object:state-changed") else event.any_data
+        EVENTS.append((event.type, event.source, str(detail)))
+    except Exception:
+        pass
+
+
+def pump_events():
+    """Hands the events that have arrived to on_event."""
+    context = GLib.MainContext.default()
+    while context.pending():
+        context.iteration(False)
+
+
+def labels_of(node):
+    """The names of the labels that a node's labelled-by relation points at."""
+    names = []
+    try:
+        for relation in node.getRelationSet():
+            if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+                names.extend(name(relation.getTarget(i)) for i in range(relation.getNTargets()))
+    except Exception:
+        pass
+    return names
+
+
+def screen_size():
+    width, height = run("xdotool", "getdisplaygeometry").split()
+    return int(width), int(height)
+
 
 def wait_for(what, probe, timeout=WAIT_S):
     """Polls probe until it gives something true, and returns that."""
     deadline = time.monotonic() + timeout
     while True:
+        pump_events()
         try:
             found = probe()
         except Failure:
@@ -256,8 +298,13 @@ def type_text(chars):
     run("xdotool", "type", "--delay", "40", chars)
 
 
+# Qt 6.4 gives the accessibility tree its positions in its own scaled pixels, not the
+# screen's: at a scale factor they are multiplied back before the pointer goes there.
+POINTER_SCALE = [1.0]
+
+
 def click(node, double=False):
-    x, y, w, h = extents(node)
+    x, y, w, h = (round(v * POINTER_SCALE[0]) for v in extents(node))
     if w <= 0 or h <= 0:
         raise Failure(f"cannot click {describe(node)}: it has no area on screen")
     # No --sync: it waits for the pointer to move, forever when it already stands there.
@@ -279,10 +326,12 @@ def screenshot(window_id, path):
 
 
 class Session:
-    def __init__(self, program, shots, scratch):
+    def __init__(self, program, shots, scratch, env=None, shot_suffix=""):
         self.program = program
         self.shots = shots
         self.scratch = scratch
+        self.env = env or {}
+        self.shot_suffix = shot_suffix
         self.process = None
         self.window = None
         self.window_id = None
@@ -291,6 +340,7 @@ class Session:
     def shot(self, file_name):
         if not self.shots:
             return
+        file_name = file_name.replace(".png", self.shot_suffix + ".png")
         path = os.path.join(self.shots, file_name)
         # Let the frame that goes with the tree just read reach the screen. Qt puts a whole
         # frame on the screen at once, so a capture of one flat colour is a window not yet
@@ -332,12 +382,17 @@ class Session:
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["XDG_RUNTIME_DIR"] = os.path.join(self.scratch, "runtime")
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        env.update(self.env)
+        POINTER_SCALE[0] = float(self.env.get("QT_SCALE_FACTOR", "1"))
         self.process = subprocess.Popen([self.program, *arguments], env=env, cwd=self.scratch,
                                         stdout=subprocess.DEVNULL,
                                         stderr=open(os.path.join(self.scratch, "program.log"),
                                                     "w"))
         self.window = Window(self.process.pid)
         WATCHED[:] = [self.process]
+        # Before the window exists, so the program sends these from its start.
+        pyatspi.Registry.registerEventListener(on_event, "object:text-changed:insert",
+                                               "object:state-changed:showing")
 
         self.window.frame = wait_for("the program's window in the accessibility tree",
                                      self.window.find_frame)
@@ -378,8 +433,27 @@ class Session:
                         if role(n) == "menu item" and not has_state(n, pyatspi.STATE_ENABLED))
         if greyed != sorted(GREYED_AT_START):
             raise Failure(f"the greyed menu items at start are {greyed}, not {GREYED_AT_START}")
+        self.check_placement()
         log(f"window {TITLE!r}, {width}x{height}")
         self.shot("start-window.png")
+
+    def check_placement(self):
+        """At (277, 118) where the screen shows the window whole there; otherwise moved the
+        least that does."""
+        screen_w, screen_h = screen_size()
+        x, y, width, height = extents(self.window.frame)
+        wanted = (min(277, screen_w - width), min(118, screen_h - height))
+        if (x, y) != wanted or x < 0 or y < 0 or x + width > screen_w or y + height > screen_h:
+            raise Failure(f"the window stands at {x},{y} ({width}x{height}) on a {screen_w}x"
+                          f"{screen_h} screen; it should stand at {wanted[0]},{wanted[1]}")
+        log(f"window at {x},{y} on a {screen_w}x{screen_h} screen")
+
+    def expect_focus(self, what, *nodes):
+        """Waits until one of nodes has the focus. (A view's current item reads as focused
+        whether or not the view has the focus, so the views themselves are asked.)"""
+        wait_for(f"the focus on {what}", lambda: any(
+            node is not None and has_state(node, pyatspi.STATE_FOCUSED) for node in nodes),
+            timeout=5)
 
     def compute(self):
         self.step = "Introducere date"
@@ -387,6 +461,8 @@ class Session:
         combo = wait_for("the order box", lambda: self.window.find("combo box"))
         wait_for("the caption 'Ordinul determinantului n='",
                  lambda: self.window.find("label", "Ordinul determinantului n="))
+        self.expect_focus("the order box", combo,
+                          *[c for c in children(combo) if role(c) == "text"])
 
         self.step = "picking order 3"
         # The box's text field, not its arrow: typing completes to the first item.
@@ -397,6 +473,13 @@ class Session:
             "table", where=lambda t: t.queryTable().nRows == 3 and t.queryTable().nColumns == 3))
         button = wait_for("the button 'Calculeaza'",
                           lambda: self.window.find("push button", "Calculeaza"))
+        # Named by its label, not by the order it shows; the order is its field's text.
+        combo = self.window.find("combo box")
+        field = next((c for c in children(combo) if role(c) == "text"), None)
+        if (name(combo), labels_of(combo), field and text(field)) != (
+                "Ordinul determinantului n=", ["Ordinul determinantului n="], "3"):
+            raise Failure(f"the order box reads name {name(combo)!r}, labelled by "
+                          f"{labels_of(combo)}, text {field and text(field)!r}")
 
         self.step = "typing the entries"
         grid = table.queryTable()
@@ -417,11 +500,24 @@ class Session:
             raise Failure(f"the grid shows {shown} after typing {ENTRIES}")
 
         self.step = "Calculeaza"
+        EVENTS.clear()
         click(button)
         value = wait_for("the value box", lambda: self.showing_edit(
             "Valoarea determinantului este"))
         value_text = wait_for(f"the value {VALUE!r}",
                               lambda: text(value) if text(value) == VALUE else None, timeout=5)
+        # The focus stays on the button; the box tells the reader its new text once it is on
+        # screen (a reader passes over what hidden objects say).
+        def announced():
+            shown = [i for i, (kind, source, detail) in enumerate(EVENTS)
+                     if kind == "object:state-changed:showing" and source == value
+                     and detail == "1"]
+            return any(kind.startswith("object:text-changed:insert") and source == value
+                       and detail == VALUE for kind, source, detail in EVENTS[shown[-1]:]
+                       ) if shown else False
+
+        wait_for(f"the value box to announce {VALUE!r} once shown", announced, timeout=5)
+        self.expect_focus("the button 'Calculeaza'", button)
         duration = wait_for("the duration box",
                             lambda: self.showing_edit("Durata executiei [milisecunde]:"))
         duration_text = text(duration)
@@ -442,6 +538,7 @@ class Session:
         wait_for(f"the value line 'Valoarea determinantului este {VALUE}'",
                  lambda: self.window.find("label", f"Valoarea determinantului este {VALUE}"))
         tree = wait_for("the folder tree", lambda: self.window.find("tree"))
+        self.expect_focus("the folder tree", tree)
 
         self.step = "choosing a folder"
         # A double click on the tree's first folder shows the path field with that folder;
@@ -450,9 +547,12 @@ class Session:
             (n for n in visible_nodes(tree) if role(n) in ("table cell", "tree item")
              and name(n) and inside(n, tree)), None))
         click(first)
+        # Past the double-click time, so the click and the double click stay apart.
+        time.sleep(0.6)
         click(first, double=True)
         path_edit = wait_for("the path field 'Calea fisierului:'",
                              lambda: self.showing_edit("Calea fisierului:"))
+        self.expect_focus("the path field", path_edit)
         chosen = wait_for("the path field to hold the folder", lambda: text(path_edit))
         if not os.path.isdir(chosen):
             raise Failure(f"the path field shows {chosen!r}, which is no folder")
@@ -487,20 +587,40 @@ class Session:
             raise Failure(f"the save left other files in the folder: {others}")
         log(f"saved {content!r}")
 
+        self.step = "Salveaza date in fisier"
+        self.menu("f", "s", "Salveaz\u00e3 date in fisier")
+        wait_for("the caption 'Matricea este:'", lambda: self.window.find("label", "Matricea este:"))
+        tree = wait_for("the folder tree", lambda: self.window.find("tree"))
+        self.expect_focus("the folder tree", tree)
+
     def help_pages(self):
         self.step = "Descrierea metodei"
         self.menu("a", "d", "Descrierea metodei")
-        wait_for("the method text", lambda: self.window.find(
+        page = wait_for("the method text", lambda: self.window.find(
             "label", where=lambda n: name(n).startswith(METHOD_TEXT_START)))
+        self.expect_focus("the method text", page)
+        formula = wait_for("the formula picture", lambda: self.window.find("image", FORMULA_NAME))
+        description = formula.description
+        missing = [part for part in FORMULA_PARTS if part not in description]
+        if missing:
+            raise Failure(f"the formula's description {description!r} lacks {missing}")
         self.shot("method-help.png")
 
         self.step = "Utilizarea aplicatiei"
         self.menu("a", "u", "Utilizarea aplicatiei")
-        wait_for("the usage text", lambda: self.window.find(
+        page = wait_for("the usage text", lambda: self.window.find(
             "label", where=lambda n: name(n).startswith(USAGE_TEXT_START)))
+        self.expect_focus("the usage text", page)
         if self.window.find("label", where=lambda n: name(n).startswith(METHOD_TEXT_START)):
             raise Failure("the method text is still on screen beside the usage text")
         self.shot("usage-help.png")
+
+    def load_screen(self):
+        self.step = "Incarca date din fisier"
+        self.menu("f", "i", "Incarc\u00e3 date din fisier")
+        tree = wait_for("the folder tree", lambda: self.window.find("tree"))
+        wait_for("the file list", lambda: self.window.find("list"))
+        self.expect_focus("the folder tree", tree)
 
     def leave(self):
         self.step = "Iesire"
@@ -554,6 +674,22 @@ class Session:
         self.process.terminate()
         self.process.wait(timeout=WAIT_S)
 
+    def check_dark_palette(self):
+        """The window took the desktop's dark colours (a light title on a dark menu bar)."""
+        self.step = "the dark palette"
+        self.shot("start-window.png")
+        wait_for("a dark menu bar", lambda: self.menu_bar_is_dark(), timeout=5)
+
+    def menu_bar_is_dark(self):
+        if not self.shots:
+            return True
+        path = os.path.join(self.shots, "start-window" + self.shot_suffix + ".png")
+        # The mean of the top rows, which the menu bar covers, on a 0 to 1 scale.
+        mean = float(run("convert", path, "-crop", "100%x8+0+0", "-colorspace", "Gray",
+                         "-format", "%[fx:mean]", "info:"))
+        os.remove(path)
+        return mean < 0.35
+
     def answer(self, message, button_caption):
         """Clicks a button of the message box that shows message."""
 
@@ -580,11 +716,37 @@ class Session:
         click(button)
 
 
+def dark_desktop(scratch):
+    """The environment of a desktop with a dark colour scheme: Qt reads a KDE desktop's
+    colours from its kdeglobals file."""
+    colors = {
+        "Window": ("49,54,59", "239,240,241"),
+        "View": ("35,38,41", "239,240,241"),
+        "Button": ("49,54,59", "239,240,241"),
+        "Selection": ("61,174,233", "0,0,0"),
+        "Tooltip": ("49,54,59", "239,240,241"),
+    }
+    lines = []
+    for group, (background, foreground) in colors.items():
+        lines += [f"[Colors:{group}]", f"BackgroundNormal={background}",
+                  f"BackgroundAlternate={background}", f"ForegroundNormal={foreground}", ""]
+    config = os.path.join(scratch, "dark-config")
+    os.makedirs(config, exist_ok=True)
+    with open(os.path.join(config, "kdeglobals"), "w") as f:
+        f.write("\n".join(lines))
+    return {"XDG_CURRENT_DESKTOP": "KDE", "KDE_SESSION_VERSION": "5",
+            "XDG_CONFIG_HOME": config, "KDEHOME": config}
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    looks = bool(args) and args[0] == "--looks"
+    if looks:
+        args = args[1:]
+    if len(args) not in (1, 2):
         sys.exit(__doc__)
-    program = os.path.abspath(sys.argv[1])
-    shots = os.path.abspath(sys.argv[2]) if len(sys.argv) == 3 else None
+    program = os.path.abspath(args[0])
+    shots = os.path.abspath(args[1]) if len(args) == 2 else None
     if not os.access(program, os.X_OK):
         sys.exit(f"e2e: {program} is not an executable program")
     if shots:
@@ -593,16 +755,34 @@ def main():
     scratch = tempfile.mkdtemp(prefix="determinanti-e2e-")
     launcher = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    session = Session(program, shots, scratch)
+    sessions = []
     ok = False
     try:
-        session.start()
-        session.check_start_window()
-        session.compute()
-        session.save_result()
-        session.help_pages()
-        session.leave()
-        session.open_file_at_start()
+        if looks:
+            # The entry screen at 150 %, and the entry and usage screens in a dark palette.
+            session = Session(program, shots, scratch, {"QT_SCALE_FACTOR": "1.5"}, "-150")
+            sessions.append(session)
+            session.start()
+            session.compute()
+            session.leave()
+            session = Session(program, shots, scratch, dark_desktop(scratch), "-dark")
+            sessions.append(session)
+            session.start()
+            session.check_dark_palette()
+            session.compute()
+            session.help_pages()
+            session.leave()
+        else:
+            session = Session(program, shots, scratch)
+            sessions.append(session)
+            session.start()
+            session.check_start_window()
+            session.compute()
+            session.save_result()
+            session.help_pages()
+            session.load_screen()
+            session.leave()
+            session.open_file_at_start()
         ok = True
         log("passed")
     except (Failure, subprocess.CalledProcessError, subprocess.TimeoutExpired) as error:
@@ -624,7 +804,7 @@ def main():
             with open(log_file, errors="replace") as f:
                 sys.stderr.write(f.read()[-4000:])
     finally:
-        for process in (session.process, launcher):
+        for process in [session.process for session in sessions] + [launcher]:
             if process is not None:
                 processes.stop(process)
         shutil.rmtree(scratch, ignore_errors=True)

@@ -1,13 +1,25 @@
 #!/usr/bin/env bash
 # Runs a command inside a private X server and a private session bus, then stops both.
 #
-#   tests/e2e/with_xvfb.sh COMMAND [ARG...]
+#   tests/e2e/with_xvfb.sh [--size WIDTHxHEIGHT] COMMAND [ARG...]
+#
+# The screen is 1280 x 1024 unless --size gives another.
 #
 # The server takes the first free display number (Xvfb -displayfd), so several runs can share
 # a machine; the command sees DISPLAY and DBUS_SESSION_BUS_ADDRESS of its own. Giving every
 # program a session bus also keeps libdbus from autolaunching a stray bus on the X display.
 # The command's exit status is this script's.
 set -euo pipefail
+
+size=1280x1024
+if [[ "${1:-}" == --size ]]; then
+  if [[ ! "${2:-}" =~ ^[0-9]+x[0-9]+$ ]]; then
+    echo "with_xvfb.sh: --size takes WIDTHxHEIGHT, such as 1024x600" >&2
+    exit 2
+  fi
+  size=$2
+  shift 2
+fi
 
 for tool in Xvfb dbus-run-session; do
   if ! command -v "$tool" >/dev/null; then
@@ -29,8 +41,8 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# 24-bit colour and room around the 760 x 494 window; -nolisten tcp keeps it off the network.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" \
+# 24-bit colour; -nolisten tcp keeps it off the network.
+Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$work/display" \
   2>"$work/xvfb.log" &
 xvfb_pid=$!
 for _ in $(seq 100); do

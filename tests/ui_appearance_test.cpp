@@ -1,0 +1,469 @@
+// What a screen reader, a small or HiDPI screen and a dark palette make of the window: the
+// names and roles the accessibility tree reads, where the focus goes, the window's place on
+// the screen, the contrast of every text, and the focus frame.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFontInfo>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QTest>
+#include <QTreeView>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/determinant.h"
+#include "numtext/numtext.h"
+#include "ui/Unit1.h"
+#include "widgets/appearance.h"
+#include "widgets/application.h"
+#include "widgets/controls.h"
+#include "widgets/dialogs.h"
+#include "widgets/shell_views.h"
+
+static void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+std::string Utf8(const QString& text) { return text.toStdString(); }
+
+void EnsureApplication() {
+  static int argc = 1;
+  static char name[] = "ui_test";
+  static char* argv[] = {name, nullptr};
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  Application->Initialize(argc, argv);
+}
+
+// A dark palette of the usual kind: light text on dark grey, a blue highlight with dark text.
+QPalette DarkPalette() {
+  QPalette p;
+  const QColor window(53, 53, 53), base(35, 35, 35), text(230, 230, 230);
+  p.setColor(QPalette::Window, window);
+  p.setColor(QPalette::WindowText, text);
+  p.setColor(QPalette::Base, base);
+  p.setColor(QPalette::AlternateBase, window);
+  p.setColor(QPalette::Text, text);
+  p.setColor(QPalette::Button, window);
+  p.setColor(QPalette::ButtonText, text);
+  p.setColor(QPalette::BrightText, Qt::red);
+  p.setColor(QPalette::Highlight, QColor(42, 130, 218));
+  p.setColor(QPalette::HighlightedText, Qt::black);
+  p.setColor(QPalette::Light, window.lighter(150));
+  p.setColor(QPalette::Midlight, window.lighter(125));
+  p.setColor(QPalette::Mid, window.darker(150));
+  p.setColor(QPalette::Dark, window.darker(200));
+  p.setColor(QPalette::Shadow, Qt::black);
+  for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+    p.setColor(QPalette::Disabled, role, QColor(127, 127, 127));
+  p.setColor(QPalette::Disabled, QPalette::Base, window);
+  return p;
+}
+
+struct NamedPalette {
+  const char* name;
+  std::function<QPalette()> make;
+};
+
+const std::vector<NamedPalette>& Palettes() {
+  static const std::vector<NamedPalette> palettes = {
+      {"light", [] { return QApplication::style()->standardPalette(); }},
+      {"dark", DarkPalette},
+  };
+  return palettes;
+}
+
+class Appearance : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { EnsureApplication(); }
+
+  void SetUp() override {
+    Order = 0;
+    Matrix = TMatrix{};
+    LastComputation = TComputation{};
+    DecimalSeparator = '.';
+    SetBoxHook([](const TBoxRequest&) { return mrOk; });
+    Open();
+  }
+
+  void TearDown() override {
+    form.reset();
+    SetBoxHook({});
+    QApplication::setPalette(QApplication::style()->standardPalette());
+  }
+
+  // A window made under the application's palette as it stands, as the program's is.
+  void Open() {
+    form.reset();
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  }
+
+  void ComputeOrder3() {
+    form->Introduceredate1->trigger();
+    form->ComboBox1->setCurrentIndex(2);
+    emit form->ComboBox1->activated(2);
+    const char* cells[3][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "10"}};
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) form->StringGrid1->SetCells(c, r, cells[r][c]);
+    }
+    form->Button7->click();
+    ASSERT_EQ(form->LabeledEdit3->text(), QStringLiteral("-3"));
+  }
+
+  static QAccessibleInterface* Accessible(QObject* object) {
+    return QAccessible::queryAccessibleInterface(object);
+  }
+
+  std::unique_ptr<TForm1> form;
+};
+
+// ---- What the accessibility tree reads
+
+TEST_F(Appearance, OrderBoxIsNamedByItsLabelAndGivesThePickedOrderAsItsValue) {
+  form->Introduceredate1->trigger();
+  form->ComboBox1->setCurrentIndex(2);
+  emit form->ComboBox1->activated(2);
+
+  QAccessibleInterface* box = Accessible(form->ComboBox1);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->role(), QAccessible::ComboBox);
+  EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("Ordinul determinantului n="));
+  EXPECT_EQ(box->text(QAccessible::Value), QStringLiteral("3"));
+  EXPECT_EQ(form->Label5->buddy(), form->ComboBox1);
+
+  bool labelled = false;
+  for (const auto& relation : box->relations(QAccessible::Label))
+    labelled = labelled || relation.first->object() == form->Label5;
+  EXPECT_TRUE(labelled);
+
+  // The field a reader types into is the box's child, with the order as its text.
+  ASSERT_EQ(box->childCount(), 2);
+  QAccessibleInterface* field = box->child(1);
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->role(), QAccessible::EditableText);
+  EXPECT_EQ(field->textInterface()->text(0, field->textInterface()->characterCount()),
+            QStringLiteral("3"));
+  EXPECT_EQ(box->indexOfChild(field), 1);
+  EXPECT_EQ(field->parent()->object(), form->ComboBox1);
+}
+
+TEST_F(Appearance, FormulaIsAnImageWhoseDescriptionReadsTheExpansion) {
+  form->Descriereametodei1->trigger();
+  QAccessibleInterface* picture = Accessible(form->Image1);
+  ASSERT_NE(picture, nullptr);
+  EXPECT_EQ(picture->role(), QAccessible::Graphic);
+  EXPECT_EQ(picture->text(QAccessible::Name), QStringLiteral("Formula de calcul"));
+  const QString description = picture->text(QAccessible::Description);
+  for (const char* part :
+       {"Determinantul de ordin n", "suma dupa j, de la 1 la n", "(-1) la puterea 1+j", "a1j",
+        "det A1j", "unde A1j este matricea care ramane",
+        "eliminarea primei linii si a coloanei j"}) {
+    EXPECT_TRUE(description.contains(QString::fromLatin1(part))) << part;
+  }
+  EXPECT_EQ(Accessible(form->Image2)->role(), QAccessible::Graphic);
+}
+
+// Each command that builds a screen hands the focus to where the user goes on: the reader
+// then reads that control (or the page's text) without a search.
+TEST_F(Appearance, EachScreenCommandGivesTheFocusToItsFirstControl) {
+  ComputeOrder3();
+  struct Case {
+    QAction* command;
+    QWidget* focus;
+  };
+  // The save commands first: the other screens grey them.
+  for (const Case& c : std::vector<Case>{{form->Salveazdateinfiier1, form->ShellTreeView2},
+                                         {form->Salveazrezultatul1, form->ShellTreeView2},
+                                         {form->Descriereametodei1, form->StaticText1},
+                                         {form->Utilizareaaplicatiei1, form->StaticText2},
+                                         {form->Incarcdatedinfisier1, form->ShellTreeView1},
+                                         {form->Introduceredate1, form->ComboBox1}}) {
+    ASSERT_TRUE(c.command->isEnabled()) << Utf8(c.command->objectName());
+    c.command->trigger();
+    QWidget* focus = QApplication::focusWidget();
+    if (focus == form->ComboBox1->lineEdit()) focus = form->ComboBox1;
+    EXPECT_EQ(focus, c.focus) << Utf8(c.command->objectName()) << " gave it to "
+                              << (focus ? Utf8(focus->objectName()) : "nothing");
+  }
+  // A folder chosen on a save screen: the path field, where the folder is read out.
+  ComputeOrder3();
+  form->Salveazrezultatul1->trigger();
+  form->ShellTreeView2->SelectFolder(QDir::homePath());
+  emit form->ShellTreeView2->DblClick();
+  EXPECT_EQ(QApplication::focusWidget(), form->LabeledEdit1);
+}
+
+// ---- The window on the screen
+
+TEST(Placement, KeepsTheDrawnPlaceWhereTheWindowFitsAndMovesItTheLeastWhereItDoesNot) {
+  struct Case {
+    const char* what;
+    QRect frame;
+    QRect available;
+    QRect placed;
+  };
+  const QRect drawn(277, 118, 760, 494);
+  for (const Case& c : std::vector<Case>{
+           {"fits", drawn, {0, 0, 1280, 1024}, drawn},
+           {"fits exactly", drawn, {0, 0, 1037, 612}, drawn},
+           {"1024 x 600: 13 px left, 12 px up", drawn, {0, 0, 1024, 600}, {264, 106, 760, 494}},
+           {"1366 x 768 at 150 %: 911 x 512 less a 27 px panel",
+            drawn,
+            {0, 27, 911, 485},
+            {151, 27, 760, 485}},
+           {"larger both ways: cut to the area at its corner",
+            drawn,
+            {0, 0, 640, 480},
+            {0, 0, 640, 480}},
+           {"a second screen to the right", drawn, {1280, 0, 1024, 768}, {1280, 118, 760, 494}},
+           {"above and left of the area",
+            {-50, -20, 760, 494},
+            {0, 0, 1280, 1024},
+            {0, 0, 760, 494}},
+       }) {
+    EXPECT_EQ(PlacedOnScreen(c.frame, c.available), c.placed) << c.what;
+  }
+}
+
+// The test's screen is 800 x 600: the window keeps its top and moves left just enough.
+TEST_F(Appearance, WindowOnASmallScreenMovesTheLeastThatShowsItWhole) {
+  const QRect available = form->screen()->availableGeometry();
+  ASSERT_LT(available.width(), 277 + form->width()) << "the test needs a screen narrower "
+                                                       "than the window's drawn place";
+  const QRect f = form->frameGeometry();
+  EXPECT_TRUE(available.contains(f))
+      << f.x() << "," << f.y() << " " << f.width() << "x" << f.height() << " in "
+      << available.width() << "x" << available.height();
+  EXPECT_EQ(form->y(), 118);
+  EXPECT_EQ(form->frameGeometry().right(), available.right());
+}
+
+// ---- Palettes
+
+// The role pairs each kind of control draws its text with.
+struct TextRoles {
+  QPalette::ColorRole text;
+  QPalette::ColorRole background;
+};
+
+TextRoles RolesOf(const QWidget* control) {
+  if (qobject_cast<const QLineEdit*>(control) || qobject_cast<const QComboBox*>(control) ||
+      qobject_cast<const QAbstractItemView*>(control))
+    return {QPalette::Text, QPalette::Base};
+  if (qobject_cast<const QAbstractButton*>(control) || qobject_cast<const QMenuBar*>(control))
+    return {QPalette::ButtonText, QPalette::Button};
+  return {QPalette::WindowText, QPalette::Window};
+}
+
+// Every text on every screen, in the light and in a dark palette, reaches 4.5:1 against what
+// it is drawn on. Greyed commands are exempt, as they cannot be used; the greyed grid on the
+// save screens is not, as it shows the numbers being saved. (The start screen's title stands
+// on the picture, not on a palette colour.)
+TEST_F(Appearance, EveryTextOfEveryScreenReachesTheContrastInBothPalettes) {
+  for (const NamedPalette& named : Palettes()) {
+    QApplication::setPalette(named.make());
+    Open();
+    ComputeOrder3();
+    double lowest = 21;
+    for (QAction* command : {form->Introduceredate1, form->Calculeaz1, form->Incarcdatedinfisier1,
+                             form->Salveazdateinfiier1, form->Salveazrezultatul1,
+                             form->Descriereametodei1, form->Utilizareaaplicatiei1}) {
+      command->trigger();
+      if (command == form->Introduceredate1) {
+        form->ComboBox1->setCurrentIndex(2);
+        emit form->ComboBox1->activated(2);
+        form->Calculeaz1->trigger();
+      }
+      QList<QWidget*> controls = form->findChild<TCanvas*>()->findChildren<QWidget*>();
+      controls.push_back(form->MainMenu1);
+      for (QWidget* control : controls) {
+        if (!control->isVisible() || control == form->Image1 || control == form->Image2) continue;
+        const bool grid = control == form->StringGrid1;
+        if (!control->isEnabled() && !grid) continue;
+        const QPalette::ColorGroup group =
+            control->isEnabled() ? QPalette::Active : QPalette::Disabled;
+        const TextRoles roles = RolesOf(control);
+        const QPalette& p = control->palette();
+        const double ratio =
+            ContrastRatio(p.color(group, roles.text), p.color(group, roles.background));
+        lowest = std::min(lowest, ratio);
+        EXPECT_GE(ratio, kTextContrast)
+            << named.name << " palette, " << Utf8(command->objectName()) << ": "
+            << Utf8(control->objectName()) << " " << Utf8(control->metaObject()->className())
+            << (grid && !control->isEnabled() ? " (greyed)" : "");
+        if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
+          EXPECT_GE(ContrastRatio(p.color(group, QPalette::HighlightedText),
+                                  p.color(group, QPalette::Highlight)),
+                    kTextContrast)
+              << named.name << " selection of " << Utf8(view->objectName());
+        }
+      }
+    }
+    RecordProperty(std::string("lowest_") + named.name,
+                   QString::number(lowest, 'f', 2).toStdString());
+  }
+}
+
+// The usage page keeps its blue where it is readable and turns a lighter blue where the
+// window colour is dark.
+TEST_F(Appearance, UsagePageIsBlueOnALightWindowAndALighterBlueOnADarkOne) {
+  form->Utilizareaaplicatiei1->trigger();
+  EXPECT_EQ(form->StaticText2->palette().color(QPalette::WindowText), QColor(Qt::blue));
+  EXPECT_EQ(form->StaticText2->FontColor(), QColor(Qt::blue));
+
+  // A palette change while the page is shown reaches it too.
+  QApplication::setPalette(DarkPalette());
+  QApplication::processEvents();
+  const QPalette& p = form->StaticText2->palette();
+  const QColor shown = p.color(QPalette::WindowText);
+  EXPECT_GE(ContrastRatio(shown, p.color(QPalette::Window)), kTextContrast);
+  EXPECT_GT(shown.blue(), shown.red());
+  EXPECT_EQ(shown.red(), shown.green());
+  EXPECT_EQ(shown.blue(), 255);
+  // No lighter than it needs to be.
+  EXPECT_LT(ContrastRatio(shown.darker(105), p.color(QPalette::Window)), kTextContrast);
+
+  QApplication::setPalette(QApplication::style()->standardPalette());
+  QApplication::processEvents();
+  EXPECT_EQ(form->StaticText2->palette().color(QPalette::WindowText), QColor(Qt::blue));
+}
+
+TEST(Contrast, RatiosOfKnownPairs) {
+  struct Case {
+    QColor a, b;
+    double ratio;
+  };
+  for (const Case& c : std::vector<Case>{{Qt::black, Qt::white, 21.0},
+                                         {Qt::white, Qt::white, 1.0},
+                                         {Qt::blue, Qt::white, 8.59},
+                                         {QColor(0x77, 0x77, 0x77), Qt::white, 4.48},
+                                         {Qt::blue, QColor(53, 53, 53), 1.43}}) {
+    EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01) << Utf8(c.a.name()) << Utf8(c.b.name());
+    EXPECT_NEAR(ContrastRatio(c.b, c.a), c.ratio, 0.01);
+  }
+}
+
+// ---- The focus frame
+
+// The pixels that giving the focus changes, and how many of them stand out (3:1) from what
+// they replaced.
+int StandingOutPixels(const QImage& without, const QImage& with) {
+  int count = 0;
+  for (int y = 0; y < with.height(); ++y) {
+    for (int x = 0; x < with.width(); ++x) {
+      const QColor before = without.pixelColor(x, y);
+      const QColor after = with.pixelColor(x, y);
+      if (before != after && ContrastRatio(before, after) >= kFrameContrast) ++count;
+    }
+  }
+  return count;
+}
+
+// On the grid's current cell (selected or not), the tree's current folder and a button, the
+// focus frame goes all the way round in pixels that stand out, in both palettes.
+TEST_F(Appearance, FocusFrameCanBeSeenOnTheGridTheViewsAndTheButtons) {
+  for (const NamedPalette& named : Palettes()) {
+    QApplication::setPalette(named.make());
+    Open();
+    ComputeOrder3();
+    form->Introduceredate1->trigger();
+    form->ComboBox1->setCurrentIndex(2);
+    emit form->ComboBox1->activated(2);
+
+    struct Case {
+      const char* what;
+      QWidget* control;
+      std::function<QRect()> area;  // where the frame is, in the control
+    };
+    TStringGrid* grid = form->StringGrid1;
+    const std::vector<Case> cases = {
+        {"grid cell", grid,
+         [&] {
+           grid->setCurrentCell(1, 1, QItemSelectionModel::ClearAndSelect);
+           return grid->visualRect(grid->currentIndex()).translated(grid->viewport()->pos());
+         }},
+        {"grid cell not selected", grid,
+         [&] {
+           grid->setCurrentCell(2, 0, QItemSelectionModel::Clear);
+           return grid->visualRect(grid->currentIndex()).translated(grid->viewport()->pos());
+         }},
+        {"button", form->Button7, [&] { return form->Button7->rect(); }},
+    };
+    for (const Case& c : cases) {
+      form->ComboBox1->setFocus();
+      const QRect area = c.area();
+      QApplication::processEvents();
+      const QImage without = c.control->grab(area).toImage();
+      c.control->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      ASSERT_TRUE(c.control->hasFocus()) << c.what;
+      const QImage with = c.control->grab(area).toImage();
+      const int perimeter = 2 * (area.width() + area.height()) * with.devicePixelRatio();
+      EXPECT_GE(StandingOutPixels(without, with), perimeter)
+          << named.name << " palette, " << c.what << " " << area.width() << "x" << area.height();
+    }
+
+    // The folder tree's current folder.
+    form->Incarcdatedinfisier1->trigger();
+    QTreeView* tree = form->ShellTreeView1;
+    tree->setCurrentIndex(tree->model()->index(0, 0, tree->rootIndex()));
+    const QRect row = tree->visualRect(tree->currentIndex()).translated(tree->viewport()->pos());
+    ASSERT_FALSE(row.isEmpty());
+    form->ShellListView1->setFocus();
+    QApplication::processEvents();
+    const QImage without = tree->grab(row).toImage();
+    tree->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const QImage with = tree->grab(row).toImage();
+    EXPECT_GE(StandingOutPixels(without, with), 2 * row.width() * with.devicePixelRatio())
+        << named.name << " palette, tree row";
+  }
+}
+
+// ---- HiDPI
+
+// Run at 100 %, and by CTest again at 150 % and 200 % (QT_SCALE_FACTOR): the pictures are
+// decoded at the screen's pixels and the layout keeps its 96-dpi sizes.
+TEST_F(Appearance, HiDpiScalesThePicturesAndKeepsTheLayout) {
+  const qreal scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                          ? qEnvironmentVariable("QT_SCALE_FACTOR").toDouble()
+                          : 1.0;
+  EXPECT_DOUBLE_EQ(form->devicePixelRatioF(), scale);
+  const QImage& background = form->Image2->Picture();
+  EXPECT_EQ(background.size(), (QSizeF(752, 440) * scale).toSize());
+  EXPECT_EQ(background.deviceIndependentSize().toSize(), QSize(752, 440));
+
+  form->Descriereametodei1->trigger();
+  const QImage& formula = form->Image1->Picture();
+  EXPECT_EQ(formula.size(), (QSizeF(480, 300) * scale).toSize());
+  EXPECT_EQ(form->Image1->PictureRect(), QRect(0, 0, 480, 300));
+
+  form->Introduceredate1->trigger();
+  form->ComboBox1->setCurrentIndex(9);
+  emit form->ComboBox1->activated(9);
+  EXPECT_EQ(form->StringGrid1->size(), QSize(344, 184));
+  EXPECT_EQ(form->Button7->geometry(), QRect(382, 52, 153, 33));
+  EXPECT_EQ(QFontInfo(form->Label5->font()).pixelSize(), 16);
+  const QImage shot = form->StringGrid1->grab().toImage();
+  EXPECT_EQ(shot.size(), (QSizeF(344, 184) * scale).toSize());
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+#include "widgets/appearance.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPen>
+#include <QScreen>
+#include <QStyleOption>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+double Linear(double channel) {
+  return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+}
+
+QColor Mixed(const QColor& from, const QColor& to, double share) {
+  auto channel = [share](double a, double b) { return a + (b - a) * share; };
+  return QColor::fromRgbF(static_cast<float>(channel(from.redF(), to.redF())),
+                          static_cast<float>(channel(from.greenF(), to.greenF())),
+                          static_cast<float>(channel(from.blueF(), to.blueF())));
+}
+
+// A coordinate of a span of length size moved the least into [start, start + room).
+int PlacedCoordinate(int position, int size, int start, int room) {
+  return std::max(start, std::min(position, start + room - size));
+}
+
+}  // namespace
+
+double RelativeLuminance(const QColor& color) {
+  const QColor rgb = color.toRgb();
+  return 0.2126 * Linear(rgb.redF()) + 0.7152 * Linear(rgb.greenF()) + 0.0722 * Linear(rgb.blueF());
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const double la = RelativeLuminance(a);
+  const double lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor ReadableColor(const QColor& wanted, const QColor& background, double contrast) {
+  if (ContrastRatio(wanted, background) >= contrast) return wanted;
+  const QColor white(Qt::white);
+  const QColor black(Qt::black);
+  const QColor target =
+      ContrastRatio(white, background) >= ContrastRatio(black, background) ? white : black;
+  // 256 steps: one for each level a colour channel can take.
+  constexpr int kSteps = 256;
+  for (int step = 1; step <= kSteps; ++step) {
+    const QColor mixed = Mixed(wanted, target, static_cast<double>(step) / kSteps);
+    if (ContrastRatio(mixed, background) >= contrast) return mixed;
+  }
+  return target;
+}
+
+QPalette WithReadableDisabledText(const QPalette& palette) {
+  QPalette result = palette;
+  result.setColor(QPalette::Disabled, QPalette::Text,
+                  ReadableColor(palette.color(QPalette::Disabled, QPalette::Text),
+                                palette.color(QPalette::Disabled, QPalette::Base)));
+  return result;
+}
+
+QPalette WithReadableSelection(const QPalette& palette) {
+  QPalette result = palette;
+  for (auto group : {QPalette::Active, QPalette::Inactive}) {
+    result.setColor(group, QPalette::Highlight,
+                    ReadableColor(palette.color(group, QPalette::Highlight),
+                                  palette.color(group, QPalette::HighlightedText)));
+  }
+  return result;
+}
+
+QRect PlacedOnScreen(const QRect& frame, const QRect& available) {
+  const QSize size = frame.size().boundedTo(available.size());
+  return QRect(PlacedCoordinate(frame.x(), size.width(), available.x(), available.width()),
+               PlacedCoordinate(frame.y(), size.height(), available.y(), available.height()),
+               size.width(), size.height());
+}
+
+namespace {
+
+void Place(QWidget* window, QPoint wanted) {
+  QScreen* screen = QGuiApplication::screenAt(wanted);
+  if (!screen) screen = window->screen();
+  if (!screen) return;
+  const QMargins border =
+      window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
+  const QSize borderSize(border.left() + border.right(), border.top() + border.bottom());
+  const QRect placed =
+      PlacedOnScreen(QRect(wanted, window->size() + borderSize), screen->availableGeometry());
+  if (placed.size() != window->size() + borderSize) window->resize(placed.size() - borderSize);
+  window->move(placed.topLeft());
+}
+
+// Places the window once more at its first showing, then goes.
+class TPlaceWhenShown : public QObject {
+ public:
+  TPlaceWhenShown(QWidget* window, QPoint wanted) : QObject(window), wanted_(wanted) {
+    window->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched == parent()) {
+      Place(static_cast<QWidget*>(watched), wanted_);
+      deleteLater();
+      watched->removeEventFilter(this);
+    }
+    return false;
+  }
+
+ private:
+  QPoint wanted_;
+};
+
+}  // namespace
+
+void PlaceOnScreen(QWidget* window, QPoint wanted) {
+  Place(window, wanted);
+  if (!window->isVisible()) new TPlaceWhenShown(window, wanted);
+}
+
+TFocusFrameStyle::TFocusFrameStyle(const QString& baseStyle) : QProxyStyle(baseStyle) {}
+
+void TFocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
+                                     QPainter* painter, const QWidget* widget) const {
+  if (element != PE_FrameFocusRect) {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    return;
+  }
+  // In the colour of the text on what the frame is drawn on, which the palette makes stand
+  // out from it: a selected item's highlight, an item's base, a button's face (which a style
+  // may shade, so the highlight colour would not always do).
+  const QPalette& palette = option->palette;
+  const bool selected = option->state & State_Selected;
+  const bool item = option->state & State_Item;
+  const QPalette::ColorRole text = selected ? QPalette::HighlightedText
+                                   : item   ? QPalette::Text
+                                            : QPalette::ButtonText;
+  const QPalette::ColorRole under = selected ? QPalette::Highlight
+                                    : item   ? QPalette::Base
+                                             : QPalette::Button;
+  const QPalette::ColorGroup group =
+      (option->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+  const QColor color =
+      ReadableColor(palette.color(group, text), palette.color(group, under), kFrameContrast);
+  painter->save();
+  painter->setRenderHint(QPainter::Antialiasing, false);
+  painter->setBrush(Qt::NoBrush);
+  painter->setPen(Qt::NoPen);
+  // Four bars inside the rectangle, so that no pen geometry moves the frame by a pixel.
+  const QRect r = option->rect;
+  const int w = std::min({kFrameWidth, r.width() / 2, r.height() / 2});
+  painter->fillRect(QRect(r.left(), r.top(), r.width(), w), color);
+  painter->fillRect(QRect(r.left(), r.bottom() - w + 1, r.width(), w), color);
+  painter->fillRect(QRect(r.left(), r.top(), w, r.height()), color);
+  painter->fillRect(QRect(r.right() - w + 1, r.top(), w, r.height()), color);
+  painter->restore();
+}
+
+void TFocusFrameStyle::drawControl(ControlElement element, const QStyleOption* option,
+                                   QPainter* painter, const QWidget* widget) const {
+  QProxyStyle::drawControl(element, option, painter, widget);
+  if (element != CE_PushButton || !(option->state & State_HasFocus)) return;
+  QStyleOptionFocusRect focus;
+  focus.QStyleOption::operator=(*option);
+  focus.rect = subElementRect(SE_PushButtonFocusRect, option, widget);
+  drawPrimitive(PE_FrameFocusRect, &focus, painter, widget);
+}

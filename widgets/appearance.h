@@ -1,0 +1,62 @@
+// How the window stays readable and usable on any screen and in any palette: text contrast,
+// a focus frame that can be seen, and a place on the screen that shows the whole window.
+#pragma once
+
+#include <QColor>
+#include <QPalette>
+#include <QPoint>
+#include <QProxyStyle>
+#include <QRect>
+
+class QWidget;
+
+// The contrast that normal text needs against its background, and what a focus frame
+// needs against what it is drawn on.
+constexpr double kTextContrast = 4.5;
+constexpr double kFrameContrast = 3.0;
+
+// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
+double RelativeLuminance(const QColor& color);
+// (L1 + 0.05) / (L2 + 0.05) with L1 the lighter: 1 for equal colours, 21 for black on white.
+//   ContrastRatio(Qt::blue, QColor(0xef, 0xef, 0xef)) -> 7.47
+double ContrastRatio(const QColor& a, const QColor& b);
+// The wanted colour where it reaches the contrast on background; otherwise the wanted colour
+// mixed with white (on a dark background) or black (on a light one) by the least share that
+// reaches it, so it keeps as much of its hue as it can.
+//   blue on the window colour 53,53,53 (1.43:1) -> 145,145,255 (4.52:1)
+QColor ReadableColor(const QColor& wanted, const QColor& background,
+                     double contrast = kTextContrast);
+
+// The palette with the disabled text on the disabled base made readable, for a control that
+// greys data the user still has to read.
+QPalette WithReadableDisabledText(const QPalette& palette);
+// The palette with the highlight darkened or lightened where the selected text on it falls
+// short of the contrast (white on Fusion's light blue: 3.7:1).
+QPalette WithReadableSelection(const QPalette& palette);
+
+// The frame (window with its border) moved the least that puts it inside the available
+// area, and cut to that area where it is larger, keeping its top-left corner on it.
+//   (277, 118) 760 x 494 in 0, 0 1024 x 600 -> (264, 106) 760 x 494
+QRect PlacedOnScreen(const QRect& frame, const QRect& available);
+// Puts the top-level window at wanted (its frame's top-left) where the screen there shows it
+// whole, and otherwise as PlacedOnScreen says; once more when it is first shown, when the
+// platform knows the border it adds.
+void PlaceOnScreen(QWidget* window, QPoint wanted);
+
+// The application's style with a focus frame that can be seen: a solid 2-px frame in the
+// text colour of whatever it is drawn on (the grid's selected cell included), on buttons and
+// on the current item of the views and the grid.
+class TFocusFrameStyle : public QProxyStyle {
+  Q_OBJECT
+
+ public:
+  explicit TFocusFrameStyle(const QString& baseStyle);
+
+  static constexpr int kFrameWidth = 2;
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+  // Push buttons get the frame too: Fusion marks their focus by a tinted outline only.
+  void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                   const QWidget* widget = nullptr) const override;
+};
