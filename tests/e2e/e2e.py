@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drives the program as a person does and checks what its window shows.
 
-Usage: e2e.py PROGRAM [SCREENSHOT_DIR]
+Usage: e2e.py [--looks] PROGRAM [SCREENSHOT_DIR]
 
 Runs inside an X server and a session bus of its own (with_xvfb.sh). It starts the
 accessibility bus, starts PROGRAM with no arguments, types and clicks with xdotool (real X
@@ -14,11 +14,21 @@ reader sees it:
     -> the file holds exactly "-3" CR LF;
   Ajutor > Descrierea metodei, Ajutor > Utilizarea aplicatiei
     -> the two help texts;
+  Fisiere > Incarca date din fisier
+    -> the folder tree and the file list;
   Fisiere > Iesire, Yes, OK
     -> the program ends with status 0;
   the program started again with a data file's name, as a desktop's "Open with" starts it
     -> the file-selection screen on the file's folder with the file's order and entries in
        the grid, and a window class that is the name of the program's desktop entry.
+
+On the way it reads what a screen reader reads: the window stands where the screen shows it
+whole; the order box is named by its label and gives the order as its text; the value box
+announces its new text once shown; the formula picture is an image whose description reads
+the formula; and each menu command gives the focus to its screen's first control.
+
+With --looks it instead takes the entry screen at 150 % (QT_SCALE_FACTOR) and the entry and
+usage screens under a desktop with a dark colour scheme.
 
 Screenshots of the start window, the computed entry screen and the two help pages go to
 SCREENSHOT_DIR when one is given. Every wait is bounded; on a failure the script prints what
@@ -326,19 +336,22 @@ def screenshot(window_id, path):
 
 
 class Session:
-    def __init__(self, program, shots, scratch, env=None, shot_suffix=""):
+    def __init__(self, program, shots, scratch, env=None, shot_suffix="", kept=None):
         self.program = program
         self.shots = shots
         self.scratch = scratch
         self.env = env or {}
+        # The screenshots of a session are named with this suffix; only the kept ones are
+        # taken, when a list is given.
         self.shot_suffix = shot_suffix
+        self.kept = kept
         self.process = None
         self.window = None
         self.window_id = None
         self.step = "start"
 
     def shot(self, file_name):
-        if not self.shots:
+        if not self.shots or (self.kept is not None and file_name not in self.kept):
             return
         file_name = file_name.replace(".png", self.shot_suffix + ".png")
         path = os.path.join(self.shots, file_name)
@@ -675,20 +688,18 @@ class Session:
         self.process.wait(timeout=WAIT_S)
 
     def check_dark_palette(self):
-        """The window took the desktop's dark colours (a light title on a dark menu bar)."""
+        """The window took the desktop's dark colours: its menu bar is dark."""
         self.step = "the dark palette"
-        self.shot("start-window.png")
-        wait_for("a dark menu bar", lambda: self.menu_bar_is_dark(), timeout=5)
+        path = os.path.join(self.scratch, "dark.png")
 
-    def menu_bar_is_dark(self):
-        if not self.shots:
-            return True
-        path = os.path.join(self.shots, "start-window" + self.shot_suffix + ".png")
-        # The mean of the top rows, which the menu bar covers, on a 0 to 1 scale.
-        mean = float(run("convert", path, "-crop", "100%x8+0+0", "-colorspace", "Gray",
-                         "-format", "%[fx:mean]", "info:"))
-        os.remove(path)
-        return mean < 0.35
+        def menu_bar_is_dark():
+            screenshot(self.window_id, path)
+            # The mean of the top rows, which the menu bar covers, on a 0 to 1 scale.
+            mean = float(run("convert", path, "-crop", "100%x8+0+0", "-colorspace", "Gray",
+                             "-format", "%[fx:mean]", "info:"))
+            return mean < 0.35
+
+        wait_for("a dark menu bar", menu_bar_is_dark, timeout=5)
 
     def answer(self, message, button_caption):
         """Clicks a button of the message box that shows message."""
@@ -760,12 +771,14 @@ def main():
     try:
         if looks:
             # The entry screen at 150 %, and the entry and usage screens in a dark palette.
-            session = Session(program, shots, scratch, {"QT_SCALE_FACTOR": "1.5"}, "-150")
+            session = Session(program, shots, scratch, {"QT_SCALE_FACTOR": "1.5"}, "-150",
+                              ["manual-entry.png"])
             sessions.append(session)
             session.start()
             session.compute()
             session.leave()
-            session = Session(program, shots, scratch, dark_desktop(scratch), "-dark")
+            session = Session(program, shots, scratch, dark_desktop(scratch), "-dark",
+                              ["manual-entry.png", "usage-help.png"])
             sessions.append(session)
             session.start()
             session.check_dark_palette()

@@ -4,6 +4,9 @@
 #
 #   tests/e2e/e2e.sh PROGRAM [SCREENSHOT_DIR]
 #
+# The walk runs on a 1024 x 600 screen, where the window has to move to be seen whole; the
+# screenshots at 150 % and in a dark palette are taken on a 1920 x 1080 one.
+#
 # Needs xvfb, xdotool, imagemagick, dbus, at-spi2-core and python3-pyatspi (scripts/setup.sh
 # --test installs them). Ends within two minutes either way.
 set -euo pipefail
@@ -21,9 +24,16 @@ fi
 
 # The SIGTERM of timeout reaches with_xvfb.sh, whose trap stops the X server; KILL follows
 # if it does not end.
-status=0
-timeout -k 10 110 "$here/with_xvfb.sh" /usr/bin/python3 "$here/e2e.py" "$@" || status=$?
-if ((status == 124)); then
-  echo "e2e: FAILED: the test did not end within 110 s" >&2
-fi
-exit "$status"
+run() {
+  local size=$1
+  shift
+  local status=0
+  timeout -k 10 110 "$here/with_xvfb.sh" --size "$size" /usr/bin/python3 "$here/e2e.py" "$@" ||
+    status=$?
+  if ((status == 124)); then
+    echo "e2e: FAILED: the test did not end within 110 s" >&2
+  fi
+  return "$status"
+}
+run 1024x600 "$@"
+run 1920x1080 --looks "$@"
