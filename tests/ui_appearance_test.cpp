@@ -273,6 +273,41 @@ TextRoles RolesOf(const QWidget* control) {
   return {QPalette::WindowText, QPalette::Window};
 }
 
+// The mean colour of what a widget shows in area (its own coordinates).
+QColor MeanShown(QWidget* widget, const QRect& area) {
+  const QImage shot = widget->grab(area).toImage();
+  double red = 0, green = 0, blue = 0;
+  for (int y = 0; y < shot.height(); ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      const QColor c = shot.pixelColor(x, y);
+      red += c.redF();
+      green += c.greenF();
+      blue += c.blueF();
+    }
+  }
+  const double n = static_cast<double>(shot.width()) * shot.height();
+  return QColor::fromRgbF(static_cast<float>(red / n), static_cast<float>(green / n),
+                          static_cast<float>(blue / n));
+}
+
+// The start screen's title stands on the background picture: it reaches 4.5:1 against the
+// picture under it in both palettes, and once another screen hides the picture it takes the
+// palette's own colour again.
+TEST_F(Appearance, TitleOnThePictureIsReadableInBothPalettes) {
+  for (const NamedPalette& named : Palettes()) {
+    QApplication::setPalette(named.make());
+    Open();
+    const QColor under = MeanShown(form->Image2, form->Label1->geometry());
+    const QColor title = form->Label1->palette().color(QPalette::WindowText);
+    EXPECT_GE(ContrastRatio(title, under), kTextContrast)
+        << named.name << " " << Utf8(title.name()) << " on " << Utf8(under.name());
+    form->Descriereametodei1->trigger();
+    EXPECT_EQ(form->Label1->palette().color(QPalette::WindowText),
+              QApplication::palette().color(QPalette::WindowText))
+        << named.name;
+  }
+}
+
 // Every text on every screen, in the light and in a dark palette, reaches 4.5:1 against what
 // it is drawn on. Greyed commands are exempt, as they cannot be used; the greyed grid on the
 // save screens is not, as it shows the numbers being saved. (The start screen's title stands

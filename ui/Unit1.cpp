@@ -161,6 +161,8 @@ void TForm1::SetUpControls() {
 
 void TForm1::LoadPictures(std::future<QImage>& background) {
   RunGuarded([&] { Image2->SetPicture(background.get()); });
+  // The title stands on the background on the start and exit screens.
+  KeepReadableOnPicture(Label1, Image2);
   // The formula is seen only on the method page.
   Image1->SetPictureLoader([image = Image1] {
     return ShownPicture(QStringLiteral(":/formula.jpg"), image->size(), image->devicePixelRatioF(),

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPainter>
 #include <QPen>
 #include <QScreen>
@@ -10,6 +11,8 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+
+#include "widgets/controls.h"
 
 namespace {
 
@@ -80,6 +83,102 @@ QRect PlacedOnScreen(const QRect& frame, const QRect& available) {
   return QRect(PlacedCoordinate(frame.x(), size.width(), available.x(), available.width()),
                PlacedCoordinate(frame.y(), size.height(), available.y(), available.height()),
                size.width(), size.height());
+}
+
+QColor MeanColorUnder(const TImage* picture, const QRect& area) {
+  const QImage& image = picture->Picture();
+  const QRect shown = picture->PictureRect();
+  if (image.isNull() || shown.isEmpty()) return {};
+  // From the parent's coordinates to the picture's own pixels.
+  const QRect inBox = area.translated(-picture->pos()).intersected(shown);
+  if (inBox.isEmpty()) return {};
+  const double sx = static_cast<double>(image.width()) / shown.width();
+  const double sy = static_cast<double>(image.height()) / shown.height();
+  const QRect pixels = QRect(QPoint(static_cast<int>((inBox.left() - shown.left()) * sx),
+                                    static_cast<int>((inBox.top() - shown.top()) * sy)),
+                             QPoint(static_cast<int>((inBox.right() - shown.left() + 1) * sx) - 1,
+                                    static_cast<int>((inBox.bottom() - shown.top() + 1) * sy) - 1))
+                           .intersected(image.rect());
+  double red = 0, green = 0, blue = 0;
+  for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+    for (int x = pixels.left(); x <= pixels.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      red += c.redF();
+      green += c.greenF();
+      blue += c.blueF();
+    }
+  }
+  const double count = static_cast<double>(pixels.width()) * pixels.height();
+  if (count <= 0) return {};
+  return QColor::fromRgbF(static_cast<float>(red / count), static_cast<float>(green / count),
+                          static_cast<float>(blue / count));
+}
+
+namespace {
+
+// Follows the label, the picture and the palette; see KeepReadableOnPicture.
+class TReadableOnPicture : public QObject {
+ public:
+  TReadableOnPicture(QLabel* label, TImage* picture)
+      : QObject(label), label_(label), picture_(picture) {
+    label->installEventFilter(this);
+    picture->installEventFilter(this);
+    Update();
+  }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Show:
+      case QEvent::Hide:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::PaletteChange:
+      case QEvent::ApplicationPaletteChange:
+        Update();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void Update() {
+    if (updating_) return;
+    updating_ = true;
+    const QColor under = picture_->isVisible() && label_->isVisible()
+                             ? MeanColorUnder(picture_, label_->geometry())
+                             : QColor();
+    QPalette own = label_->parentWidget() ? label_->parentWidget()->palette() : QPalette();
+    if (under.isValid()) {
+      for (auto group : {QPalette::Active, QPalette::Inactive}) {
+        own.setColor(group, QPalette::WindowText,
+                     ReadableColor(own.color(group, QPalette::WindowText), under));
+      }
+      if (label_->palette().color(QPalette::WindowText) !=
+          own.color(QPalette::Active, QPalette::WindowText)) {
+        QPalette palette;
+        palette.setColor(QPalette::Active, QPalette::WindowText,
+                         own.color(QPalette::Active, QPalette::WindowText));
+        palette.setColor(QPalette::Inactive, QPalette::WindowText,
+                         own.color(QPalette::Inactive, QPalette::WindowText));
+        label_->setPalette(palette);
+      }
+    } else if (label_->testAttribute(Qt::WA_SetPalette)) {
+      label_->setPalette(QPalette());
+    }
+    updating_ = false;
+  }
+
+  QLabel* label_;
+  TImage* picture_;
+  bool updating_ = false;
+};
+
+}  // namespace
+
+void KeepReadableOnPicture(QLabel* label, TImage* picture) {
+  new TReadableOnPicture(label, picture);
 }
 
 namespace {

@@ -8,7 +8,9 @@
 #include <QProxyStyle>
 #include <QRect>
 
+class QLabel;
 class QWidget;
+class TImage;
 
 // The contrast that normal text needs against its background, and what a focus frame
 // needs against what it is drawn on.
@@ -33,6 +35,15 @@ QPalette WithReadableDisabledText(const QPalette& palette);
 // The palette with the highlight darkened or lightened where the selected text on it falls
 // short of the contrast (white on Fusion's light blue: 3.7:1).
 QPalette WithReadableSelection(const QPalette& palette);
+
+// Keeps a label that stands on a picture readable there: while the picture is shown under
+// it, its text takes the least change from the palette's window-text colour that reaches the
+// contrast against the picture's mean colour under the label; elsewhere it keeps the
+// palette's colour. (A light title of a dark palette on the start screen's pale sky.)
+void KeepReadableOnPicture(QLabel* label, TImage* picture);
+// The mean colour of the part of picture's box that area (in the box's parent) covers, or an
+// invalid colour where it covers none of the picture.
+QColor MeanColorUnder(const TImage* picture, const QRect& area);
 
 // The frame (window with its border) moved the least that puts it inside the available
 // area, and cut to that area where it is larger, keeping its top-left corner on it.
