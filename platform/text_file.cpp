@@ -1,16 +1,21 @@
 #include "platform/text_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -229,72 +234,211 @@ void TTextReader::Close() {
 
 // ---- TTextWriter
 
-TTextWriter::TTextWriter(const std::string& path) : target_(path) {
-  CheckPathText(path);
-  struct stat st;
-  bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) throw InOutErrorFromErrno(errno, path);
-  if (exists && S_ISLNK(st.st_mode)) {
-    // Replace the file that the link names, not the link itself. A dangling link is
-    // replaced by the new file.
-    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-      target_ = resolved;
-      std::free(resolved);
-      if (::stat(target_.c_str(), &st) != 0) throw InOutErrorFromErrno(errno, target_);
-    } else if (errno == ENOENT) {
-      exists = false;
-    } else {
-      throw InOutErrorFromErrno(errno, path);
-    }
-  }
-  if (exists) CheckReplaceable(target_, st);
+namespace {
 
-  // A short name of our own beside the target, whatever the target's name: a name as long as
-  // the system allows must still leave room for the new file.
-  const std::string folder = FolderOf(target_);
-  const std::string prefix =
-      (target_.find('/') == std::string::npos ? std::string() : folder + "/") + ".save-";
-  std::random_device entropy;
-  std::mt19937_64 random((static_cast<std::uint64_t>(entropy()) << 32) ^ entropy() ^
-                         static_cast<std::uint64_t>(::getpid()));
-  for (int attempt = 0; fd_ < 0; ++attempt) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string candidate = prefix;
-    std::uint64_t bits = random();
-    for (int i = 0; i < 16; ++i, bits >>= 4) candidate.push_back(kHex[bits & 15]);
-    candidate += ".tmp";
-    // 0666 lets the umask and the folder's default rights act, as for any new file.
-    const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      fd_ = fd;
-      tempPath_ = std::move(candidate);
-    } else if (errno == EINTR || (errno == EEXIST && attempt < 100)) {
-      continue;
+bool unnamedTemporaries = true;
+
+constexpr char kHex[] = "0123456789abcdef";
+
+std::string Hex8(std::uint32_t bits) {
+  std::string text;
+  for (int i = 0; i < 8; ++i, bits <<= 4) text.push_back(kHex[bits >> 28]);
+  return text;
+}
+
+// ".save-" + a hash of the target's name + "-" + 8 random hex digits + ".tmp": 27 characters
+// whatever the target's name, so that a name as long as the system allows still leaves room.
+// FNV-1a: the same name gives the same hash in every run.
+std::string TemporaryPrefix(const std::string& name) {
+  std::uint32_t hash = 2166136261u;
+  for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+  return ".save-" + Hex8(hash) + "-";
+}
+
+bool IsTemporaryOf(const char* entry, const std::string& prefix) {
+  const std::size_t length = std::strlen(entry);
+  if (length != prefix.size() + 12 || std::strncmp(entry, prefix.data(), prefix.size()) != 0 ||
+      std::strcmp(entry + length - 4, ".tmp") != 0) {
+    return false;
+  }
+  for (std::size_t i = prefix.size(); i < length - 4; ++i) {
+    if (!std::strchr(kHex, entry[i]) || entry[i] == '\0') return false;
+  }
+  return true;
+}
+
+std::string RandomTemporaryName(const std::string& prefix) {
+  static std::mt19937 random = [] {
+    std::random_device entropy;
+    return std::mt19937(entropy() ^ static_cast<std::uint32_t>(::getpid()));
+  }();
+  return prefix + Hex8(static_cast<std::uint32_t>(random())) + ".tmp";
+}
+
+// The file that path names once every symbolic link on its last part is followed, whether it
+// exists or not: a link whose target does not exist yet stands for the file that it names.
+std::string FollowLinks(const std::string& path) {
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(current.c_str(), &st) != 0) {
+      if (errno == ENOENT) return current;
+      throw InOutErrorFromErrno(errno, current);
+    }
+    if (!S_ISLNK(st.st_mode)) return current;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(current.c_str(), to.data(), to.size());
+    if (n < 0) throw InOutErrorFromErrno(errno, current);
+    to.resize(static_cast<std::size_t>(n));
+    if ((!to.empty() && to.front() == '/') || current.find('/') == std::string::npos) {
+      current = to;
     } else {
-      throw InOutErrorFromErrno(errno, target_);
+      current = current.substr(0, current.rfind('/') + 1) + to;
     }
   }
-  if (exists) {
-    // Saving over a file keeps its owner and rights. Only root may give the file away; for
-    // anyone else the new file stays theirs, as the rename makes it anyway.
-    if (::fchown(fd_, st.st_uid, st.st_gid) != 0) {
-      // Not permitted: the new file keeps our owner.
+  throw InOutErrorFromErrno(ELOOP, path);
+}
+
+// The name part of path: "a/b/c" -> "c", "c" -> "c", "a/" -> "".
+std::string NameOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Gives the new file what the replaced one had, before a byte is written: owner and group
+// where we may set them, the extended attributes (the ACL among them) that we may read and
+// set, and the permission bits. What cannot be kept is narrowed, never widened.
+void CopyAttributes(int fd, const std::string& from, const struct stat& st) {
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+    // Only root may give a file away; a member of the old file's group may still keep that.
+    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  }
+  struct stat now;
+  if (::fstat(fd, &now) != 0) throw InOutErrorFromErrno(errno, from);
+  const bool ownerKept = now.st_uid == st.st_uid;
+  const bool groupKept = now.st_gid == st.st_gid;
+  // Set after the owner: a change of owner clears a file capability.
+  const ssize_t listSize = ::llistxattr(from.c_str(), nullptr, 0);
+  if (listSize > 0) {
+    std::string names(static_cast<std::size_t>(listSize), '\0');
+    const ssize_t got = ::llistxattr(from.c_str(), names.data(), names.size());
+    for (std::size_t at = 0; got > 0 && at < static_cast<std::size_t>(got);) {
+      const char* name = names.c_str() + at;
+      at += std::strlen(name) + 1;
+      const ssize_t size = ::lgetxattr(from.c_str(), name, nullptr, 0);
+      if (size < 0) continue;
+      std::string value(static_cast<std::size_t>(size), '\0');
+      const ssize_t read = ::lgetxattr(from.c_str(), name, value.data(), value.size());
+      // Attributes we may not read or set (trusted.*, a user.* of an unreadable file, a
+      // security label the policy forbids) stay behind with the old file.
+      if (read >= 0) (void)::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(read), 0);
     }
-    if (::fchmod(fd_, st.st_mode & 07777) != 0) {
-      const int err = errno;
-      Discard();
-      throw InOutErrorFromErrno(err, target_);
+  }
+  mode_t mode = st.st_mode & 07777;
+  if (!ownerKept) mode &= ~S_ISUID;
+  // The group's rights belong to the group; another group gets none of them.
+  if (!groupKept) mode &= ~(S_ISGID | S_IRWXG);
+  // Sets the ACL's mask from the group bits, as a chmod of the old file would.
+  if (::fchmod(fd, mode) != 0) throw InOutErrorFromErrno(errno, from);
+}
+
+// Removes the temporaries that saves of name killed part-way left in folder. One that a save
+// is still writing is locked and stays; whatever fails here costs the save nothing.
+void SweepStaleTemporaries(int folder, const std::string& name) {
+  const int listFd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listFd < 0) return;
+  DIR* dir = ::fdopendir(listFd);
+  if (!dir) {
+    ::close(listFd);
+    return;
+  }
+  const std::string prefix = TemporaryPrefix(name);
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(dir)) {
+    if (IsTemporaryOf(entry->d_name, prefix)) found.emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  for (const std::string& candidate : found) {
+    // A temporary has the owner's rights of its target, which may be write only.
+    int fd = ::openat(folder, candidate.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      fd = ::openat(folder, candidate.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     }
+    if (fd < 0) continue;
+    struct stat opened, named;
+    if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+        named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+      ::unlinkat(folder, candidate.c_str(), 0);
+    }
+    ::close(fd);
+  }
+}
+
+}  // namespace
+
+TTextWriter::TTextWriter(const std::string& path) {
+  CheckPathText(path);
+  target_ = FollowLinks(path);
+  struct stat st;
+  const bool exists = ::lstat(target_.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) throw InOutErrorFromErrno(errno, target_);
+  if (exists) CheckReplaceable(target_, st);
+  name_ = NameOf(target_);
+  // "folder/" that does not exist: no name to create.
+  if (name_.empty()) throw InOutErrorFromErrno(ENOENT, target_);
+
+  // Every later step names files relative to the folder, so the temporary's path is never
+  // longer than the target's, and a folder renamed meanwhile takes the save with it whole.
+  folder_ = ::open(FolderOf(target_).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (folder_ < 0) throw InOutErrorFromErrno(errno, target_);
+
+  // The new file starts with no more than the owner's rights of the file it replaces, so no
+  // other user can open it before it has the old file's rights.
+  const mode_t createMode = exists ? (st.st_mode & S_IRWXU) : 0666;
+  const std::string prefix = TemporaryPrefix(name_);
+  try {
+    if (unnamedTemporaries && ::access("/proc/self/fd", X_OK) == 0) {
+      do {
+        fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);
+      } while (fd_ < 0 && errno == EINTR);
+      // Without O_TMPFILE on this file system, the named temporary below.
+      if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        throw InOutErrorFromErrno(errno, target_);
+      }
+    }
+    for (int attempt = 0; fd_ < 0; ++attempt) {
+      std::string candidate = RandomTemporaryName(prefix);
+      const int fd = ::openat(folder_, candidate.c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
+      if (fd >= 0) {
+        fd_ = fd;
+        tempName_ = std::move(candidate);
+      } else if (errno == EINTR || (errno == EEXIST && attempt < 100)) {
+        continue;
+      } else {
+        throw InOutErrorFromErrno(errno, target_);
+      }
+    }
+    // Marks the temporary as in use for a sweep run by another save of the same file.
+    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+    if (exists) CopyAttributes(fd_, target_, st);
+  } catch (...) {
+    Discard();
+    throw;
   }
 }
 
 TTextWriter::~TTextWriter() { Discard(); }
 
 void TTextWriter::Discard() noexcept {
+  if (!tempName_.empty()) ::unlinkat(folder_, tempName_.c_str(), 0);
+  tempName_.clear();
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  if (!tempPath_.empty()) ::unlink(tempPath_.c_str());
-  tempPath_.clear();
+  if (folder_ >= 0) ::close(folder_);
+  folder_ = -1;
   buffer_.clear();
 }
 
@@ -326,41 +470,58 @@ void TTextWriter::Flush() {
   buffer_.clear();
 }
 
+void TTextWriter::NameTemporary() {
+  if (!tempName_.empty()) return;
+  const std::string self = "/proc/self/fd/" + CodeText(fd_);
+  const std::string prefix = TemporaryPrefix(name_);
+  for (int attempt = 0;; ++attempt) {
+    std::string candidate = RandomTemporaryName(prefix);
+    if (::linkat(AT_FDCWD, self.c_str(), folder_, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      tempName_ = std::move(candidate);
+      return;
+    }
+    if (errno == EINTR || (errno == EEXIST && attempt < 100)) continue;
+    throw InOutErrorFromErrno(errno, target_);
+  }
+}
+
 void TTextWriter::Close() {
   if (fd_ < 0) throw std::logic_error("TTextWriter: Close after Close or a failure");
   Flush();
-  const std::string target = target_;
-  auto fail = [&](int err) {
-    Discard();
-    throw InOutErrorFromErrno(err, target);
-  };
-  // The data must be on the disk before the name points at it, or a crash right after the
-  // rename could leave an empty file in place of the old one.
-  if (::fsync(fd_) != 0) fail(errno);
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0 && errno != EINTR) fail(errno);
-  // The target may have changed while we wrote; a folder or a read-only file that appeared
-  // there is refused as at the start.
-  struct stat st;
-  if (::stat(target_.c_str(), &st) == 0) {
-    try {
-      CheckReplaceable(target_, st);
-    } catch (...) {
-      Discard();
-      throw;
+  try {
+    // The data must be on the disk before the name points at it, or a crash right after the
+    // rename could leave an empty file in place of the old one.
+    if (::fsync(fd_) != 0) throw InOutErrorFromErrno(errno, target_);
+    // The target may have changed while we wrote; a folder or a read-only file that appeared
+    // there is refused as at the start.
+    struct stat st;
+    if (::fstatat(folder_, name_.c_str(), &st, 0) == 0) CheckReplaceable(target_, st);
+    // A name has no way to replace another in one step, so an unnamed file gets a
+    // temporary name first; a kill between the two steps leaves it for the next save.
+    NameTemporary();
+    if (::renameat(folder_, tempName_.c_str(), folder_, name_.c_str()) != 0) {
+      throw InOutErrorFromErrno(errno, target_);
     }
+  } catch (...) {
+    Discard();
+    throw;
   }
-  if (::rename(tempPath_.c_str(), target_.c_str()) != 0) fail(errno);
-  tempPath_.clear();
+  tempName_.clear();
+  // Closed only now, so that the lock lasts while the temporary has a name. The data is on
+  // the disk already (fsync), so the close has nothing left to fail on.
+  ::close(fd_);
+  fd_ = -1;
   // Makes the rename itself durable; a file system that cannot sync a folder loses nothing
   // that the user can act on, so a failure here is not reported.
-  const std::string folder = FolderOf(target_);
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
+  SweepStaleTemporaries(folder_, name_);
+  Discard();
 }
+
+void SetUnnamedTemporariesForTesting(bool allowed) { unnamedTemporaries = allowed; }
 
 void SetWriteCallForTesting(TWriteCall call) { writeCall = call; }

@@ -74,16 +74,26 @@ class TTextReader {
 
 // Writes a text file so that it replaces the file at path only once it is complete.
 //
-// The bytes go to a new file in the same folder; Close flushes it to the disk, closes it and
-// renames it over path in one step. If anything fails, or the writer is destroyed without a
-// successful Close, the new file is removed and whatever stood at path is untouched.
+// The bytes go to a new file in the same folder: an unnamed one where the file system has
+// them (O_TMPFILE), otherwise one named ".save-<8 hex>-<8 hex>.tmp" (the first 8 a hash of the
+// target's name, so that its own save finds it again). Close flushes it to the disk, names it
+// and renames it over path in one step, so path is always the whole old or the whole new file.
+// If anything fails, or the writer is destroyed without a successful Close, the new file is
+// removed and whatever stood at path is untouched. A save that was killed part-way can leave a
+// named one behind; the next save of the same target that completes removes it. A temporary
+// still being written is locked (flock) and is never taken for a stale one.
 //
 // A read-only file, a folder, or anything else that is not a plain file (a device, a named
 // pipe) at path is refused with "File access denied", for root too: the write permission bits
 // are checked, not only access(), and an immutable or append-only file is refused too. A
-// replaced file keeps its permission bits (and its owner where we may set it); a new file gets
-// 0666 less the umask, as any newly created file. A symbolic link at path is followed: the file
-// that it names is replaced and the link stays.
+// replaced file
+// keeps its permission bits, its ACL and extended attributes (those we may read and set), and
+// its owner and group where we may set them; where the group cannot be kept its rights are
+// dropped rather than handed to another group. The new file never has more rights than the
+// replaced one at any moment: it is created with the owner's rights of the target at most. A
+// new file gets 0666 less the umask, as any newly created file. A symbolic link at path is
+// followed, a dangling one too: the file that it names is replaced or created, and the link
+// stays.
 class TTextWriter {
  public:
   // Checks the target and creates the new file. Raises EInOutError.
@@ -102,12 +112,20 @@ class TTextWriter {
  private:
   void Flush();
   void Discard() noexcept;
+  // Gives the new file a name in the folder, unless it has one.
+  void NameTemporary();
 
-  std::string target_;
-  std::string tempPath_;
-  int fd_ = -1;
+  std::string target_;    // the file replaced or created, links followed
+  std::string name_;      // its name in folder_
+  int folder_ = -1;       // the folder that holds it (O_PATH)
+  int fd_ = -1;           // the new file
+  std::string tempName_;  // the new file's name in folder_; empty while it has none
   std::string buffer_;
 };
+
+// Whether TTextWriter may use an unnamed new file (tests turn it off to see the named one
+// that file systems without O_TMPFILE get). true by default.
+void SetUnnamedTemporariesForTesting(bool allowed);
 
 // The call through which TTextWriter hands bytes to the system, ::write unless a test puts
 // another in its place to make a write fail part-way. nullptr restores ::write.

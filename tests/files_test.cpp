@@ -1,15 +1,22 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -18,9 +25,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/determinant.h"
@@ -383,15 +392,275 @@ TEST_F(FilesTest, ANewFileFollowsTheUmaskAndAReplacedFileKeepsItsRights) {
   EXPECT_EQ(Get(Path("kept.txt")), "new\r\n");
 }
 
-TEST_F(FilesTest, ALinkedTargetIsReplacedThroughTheLink) {
+// A link is followed as an ordinary write follows it: the file that it names is replaced, or
+// created when it does not exist yet, and the link stays.
+TEST_F(FilesTest, ASaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
   fs::create_directory(Path("real"));
   Put(Path("real/d.txt"), "old");
-  fs::create_symlink(Path("real/d.txt"), Path("link.txt"));
-  WriteResultFile(Path("link.txt"), "5");
-  EXPECT_TRUE(fs::is_symlink(Path("link.txt")));
-  EXPECT_EQ(Get(Path("real/d.txt")), "5\r\n");
-  EXPECT_EQ(Names(dir_), (std::set<std::string>{"link.txt", "real"}));
-  EXPECT_EQ(Names(Path("real")), std::set<std::string>{"d.txt"});
+  fs::create_symlink(Path("real/d.txt"), Path("live.txt"));
+  fs::create_symlink("real/new.txt", Path("dangling.txt"));        // relative to its folder
+  fs::create_symlink(Path("real/abs.txt"), Path("absolute.txt"));  // absolute
+  fs::create_symlink("chain2.txt", Path("chain1.txt"));            // a link to a link
+  fs::create_symlink("real/end.txt", Path("chain2.txt"));
+  struct Case {
+    std::string link;
+    std::string file;  // what the link names
+  };
+  const std::vector<Case> cases = {
+      {"live.txt", "real/d.txt"},
+      {"dangling.txt", "real/new.txt"},
+      {"absolute.txt", "real/abs.txt"},
+      {"chain1.txt", "real/end.txt"},
+  };
+  for (const Case& c : cases) {
+    WriteResultFile(Path(c.link), "5");
+    EXPECT_TRUE(fs::is_symlink(Path(c.link))) << c.link;
+    EXPECT_EQ(Get(Path(c.file)), "5\r\n") << c.link;
+  }
+  EXPECT_EQ(Names(dir_), (std::set<std::string>{"live.txt", "dangling.txt", "absolute.txt",
+                                                "chain1.txt", "chain2.txt", "real"}));
+  EXPECT_EQ(Names(Path("real")), (std::set<std::string>{"d.txt", "new.txt", "abs.txt", "end.txt"}));
+  // A link into a folder that does not exist is refused as a missing folder, and one that
+  // leads round in a circle as the system's own error.
+  fs::create_symlink("nofolder/x.txt", Path("nowhere.txt"));
+  fs::create_symlink("loop2.txt", Path("loop1.txt"));
+  fs::create_symlink("loop1.txt", Path("loop2.txt"));
+  EXPECT_EQ(Outcome([&] { WriteResultFile(Path("nowhere.txt"), "5"); }),
+            "EInOutError 3: Invalid filename");
+  EXPECT_EQ(Outcome([&] { WriteResultFile(Path("loop1.txt"), "5"); }),
+            "EInOutError 40: I/O error 40");
+  EXPECT_TRUE(fs::is_symlink(Path("nowhere.txt")));
+  EXPECT_EQ(Names(Path("real")), (std::set<std::string>{"d.txt", "new.txt", "abs.txt", "end.txt"}));
+}
+
+// The temporary's name is short and relative to the folder, so any path that the system takes
+// for the target can be saved: the longest name, and the longest path with a one-letter name.
+TEST_F(FilesTest, TheLongestNameAndTheLongestPathCanBeSaved) {
+  fs::create_directory(Path("name"));
+  const std::string longestName = Path("name/" + std::string(NAME_MAX, 'n'));
+  std::string folder = dir_;
+  while (folder.size() + 1 + 200 + 2 < PATH_MAX - 1) {
+    folder += "/" + std::string(200, 'f');
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+  }
+  // folder + "/" + the padding folder + "/d" is PATH_MAX - 1 characters: the most a path holds.
+  const std::size_t padding = PATH_MAX - 1 - folder.size() - 3;
+  folder += "/" + std::string(padding, 'p');
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+  const std::string longestPath = folder + "/d";
+  ASSERT_EQ(longestPath.size(), std::size_t{PATH_MAX - 1});
+  for (const std::string& path : {longestName, longestPath}) {
+    for (int save = 0; save < 2; ++save) {  // a new file, then a replaced one
+      EXPECT_EQ(Outcome([&] { WriteDataFile(path, 1, Filled(save)); }), "ok") << path.size();
+      EXPECT_EQ(Get(path), "1\r\n" + IntToStr(save) + "\r\n") << path.size();
+    }
+    EXPECT_EQ(Names(path.substr(0, path.rfind('/'))),
+              std::set<std::string>{fs::path(path).filename().string()});
+  }
+}
+
+// ---- Saves that others watch, saves killed part-way, and what a replaced file keeps
+
+// Another user may watch the folder while a private file is saved: nothing that appears there
+// may have rights beyond the owner's, not for a moment. The watcher looks at each new name as
+// soon as the system reports it, and between reports at the whole folder.
+TEST_F(FilesTest, ASaveOverAPrivateFileNeverShowsItToAnyoneElse) {
+  Put(Path("private.txt"), "old");
+  ASSERT_EQ(::chmod(Path("private.txt").c_str(), 0600), 0);
+  const mode_t savedMask = ::umask(0);  // a file created the ordinary way would be 0666
+  for (bool unnamed : {true, false}) {
+    SetUnnamedTemporariesForTesting(unnamed);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB), 0);
+    std::atomic<bool> done{false};
+    std::vector<std::string> exposed;
+    int looks = 0;
+    std::thread watcher([&] {
+      const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      const auto look = [&](const char* name) {
+        struct stat st;
+        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+        ++looks;
+        if ((st.st_mode & 077) != 0)
+          exposed.push_back(name + (" mode " + std::to_string(st.st_mode & 0777)));
+      };
+      alignas(inotify_event) char events[4096];
+      while (!done) {
+        const ssize_t n = ::read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+          if (event->len > 0) look(event->name);
+          at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+        if (n <= 0) {
+          DIR* dir = ::fdopendir(::dup(folder));
+          if (!dir) continue;
+          while (const dirent* entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+              look(entry->d_name);
+            }
+          }
+          ::closedir(dir);
+        }
+      }
+      ::close(folder);
+    });
+    for (int i = 0; i < 200; ++i) WriteResultFile(Path("private.txt"), "secret " + IntToStr(i));
+    done = true;
+    watcher.join();
+    ::close(watch);
+    EXPECT_GT(looks, 200) << "the watcher saw too little to tell";
+    EXPECT_TRUE(exposed.empty()) << (unnamed ? "unnamed: " : "named: ") << exposed.size()
+                                 << " looks found wider rights, first " << exposed.front();
+    struct stat st;
+    ASSERT_EQ(::stat(Path("private.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+  }
+  ::umask(savedMask);
+  SetUnnamedTemporariesForTesting(true);
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"private.txt"});
+}
+
+// A save may be killed at any point. The target is then the whole old or the whole new file,
+// and the next save that completes leaves nothing else in the folder. With unnamed temporaries
+// a kill rarely leaves anything; the named ones that other file systems get are left often.
+TEST_F(FilesTest, SavesKilledAtAnyPointLeaveOnlyTheTarget) {
+  for (bool unnamed : {true, false}) {
+    const std::string folder = Path(unnamed ? "unnamed" : "named");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    const std::string target = folder + "/d.txt";
+    WriteDataFile(target, 10, Filled(0));
+    std::mt19937 random(unnamed ? 1 : 2);
+    std::uniform_int_distribution<int> delay(0, 3000);  // microseconds
+    int leavingOne = 0;  // kills after which a temporary stood beside the target
+    for (int kill = 0; kill < 100; ++kill) {
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        SetUnnamedTemporariesForTesting(unnamed);
+        try {
+          for (int i = 1;; ++i) WriteDataFile(target, 10, Filled(i));
+        } catch (...) {
+        }
+        ::_exit(1);
+      }
+      ::usleep(static_cast<useconds_t>(delay(random)));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child ended by itself";
+      Order = 0;
+      ASSERT_EQ(Outcome([&] { ReadDataFile(target); }), "ok") << "after kill " << kill;
+      ASSERT_EQ(Order, 10);
+      for (int r = 0; r < 10; ++r) {
+        for (int c = 0; c < 10; ++c) ASSERT_EQ(At(Matrix, r, c), At(Matrix, 0, 0)) << kill;
+      }
+      leavingOne += Names(folder).size() > 1;
+    }
+    SetUnnamedTemporariesForTesting(unnamed);
+    WriteDataFile(target, 1, Filled(5));
+    SetUnnamedTemporariesForTesting(true);
+    EXPECT_EQ(Names(folder), std::set<std::string>{"d.txt"});
+    EXPECT_EQ(Get(target), "1\r\n5\r\n");
+    std::printf("%s temporaries: %d of 100 kills left one behind\n", unnamed ? "unnamed" : "named",
+                leavingOne);
+  }
+}
+
+// The sweep takes only temporaries that no save holds: a save still being written keeps its
+// own while another save of the same file completes, and then completes itself.
+TEST_F(FilesTest, ASaveStillBeingWrittenKeepsItsTemporaryWhileAnotherCompletes) {
+  SetUnnamedTemporariesForTesting(false);
+  Put(Path("d.txt"), "old");
+  {
+    TTextWriter first(Path("d.txt"));
+    first.Write("first");
+    WriteResultFile(Path("d.txt"), "second");
+    EXPECT_EQ(Get(Path("d.txt")), "second\r\n");
+    EXPECT_EQ(Names(dir_).size(), 2u);
+    first.Close();
+  }
+  SetUnnamedTemporariesForTesting(true);
+  EXPECT_EQ(Get(Path("d.txt")), "first");
+  EXPECT_EQ(Names(dir_), std::set<std::string>{"d.txt"});
+}
+
+std::string Attribute(const std::string& path, const char* name) {
+  std::string value(4096, '\0');
+  const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
+  return n < 0 ? "(none)" : value.substr(0, static_cast<std::size_t>(n));
+}
+
+// An access list in the system's stored form: a version, then (tag, rights, id) entries.
+std::string AccessList(const std::vector<std::array<std::uint32_t, 3>>& entries) {
+  std::string bytes;
+  const auto put = [&](std::uint32_t v, int size) {
+    for (int i = 0; i < size; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  };
+  put(2, 4);
+  for (const auto& [tag, rights, id] : entries) {
+    put(tag, 2);
+    put(rights, 2);
+    put(id, 4);
+  }
+  return bytes;
+}
+
+// A replaced file keeps its rights, owner and group, ACL and extended attributes. A user who
+// may not keep the group gets the file without the group's rights, not with them for another
+// group.
+TEST_F(FilesTest, AReplacedFileKeepsItsOwnerRightsAclAndAttributes) {
+  const std::string path = Path("kept.txt");
+  Put(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  // Owner rw, user 65533 r, group r, mask r, others nothing.
+  const std::string acl = AccessList(
+      {{0x01, 6, ~0u}, {0x02, 4, 65533}, {0x04, 4, ~0u}, {0x10, 4, ~0u}, {0x20, 0, ~0u}});
+  const bool haveAcl =
+      ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0;
+  const bool haveUser = ::setxattr(path.c_str(), "user.origin", "by hand", 7, 0) == 0;
+  struct stat before, after;
+  ASSERT_EQ(::stat(path.c_str(), &before), 0);
+  WriteResultFile(path, "new");
+  ASSERT_EQ(::stat(path.c_str(), &after), 0);
+  EXPECT_EQ(Get(path), "new\r\n");
+  EXPECT_NE(after.st_ino, before.st_ino) << "the file was written in place, not replaced";
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  if (haveAcl) {
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), acl);
+  }
+  if (haveUser) {
+    EXPECT_EQ(Attribute(path, "user.origin"), "by hand");
+  }
+  if (!root) return;
+  // As user 65534, outside root's group, over root's file that everyone may write.
+  Put(Path("shared.txt"), "old");
+  ASSERT_EQ(::chmod(Path("shared.txt").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod(dir_.c_str(), 0777), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      ::_exit(2);
+    }
+    ::_exit(Outcome([&] { WriteResultFile(Path("shared.txt"), "new"); }) == "ok" ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot become another user here";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  ASSERT_EQ(::stat(Path("shared.txt").c_str(), &after), 0);
+  EXPECT_EQ(after.st_uid, 65534u);
+  EXPECT_EQ(after.st_gid, 65534u);
+  EXPECT_EQ(after.st_mode & 07777, 0606u);
 }
 
 // Every refused write leaves the folder exactly as it was.
