@@ -198,8 +198,12 @@ std::string TTextReader::ReadLn(std::size_t maxLength) {
     const std::size_t take =
         lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - begin) : left;
     if (take > cap - length) throw ELineTooLong();
-    for (std::size_t i = 0; i < take; ++i) {
-      if (begin[i] != '\r') line.push_back(begin[i]);
+    // The text between CRs goes over whole; the CRs are dropped.
+    for (const char *piece = begin, *end = begin + take; piece < end;) {
+      const void* cr = std::memchr(piece, '\r', static_cast<std::size_t>(end - piece));
+      const char* stop = cr ? static_cast<const char*>(cr) : end;
+      line.append(piece, stop);
+      piece = stop + (cr ? 1 : 0);
     }
     if (take > 0) last = begin[take - 1];
     length += take;

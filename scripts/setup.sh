@@ -22,8 +22,8 @@ tests=(
   googletest libgtest-dev locales-all
   # the format check and the check that a run changes no tracked file
   clang-format git
-  # fuzzing: libFuzzer and the sanitizers' run time
-  clang libclang-rt-14-dev
+  # fuzzing: libFuzzer and the sanitizers' run time, and the coverage report of each fuzzer
+  clang libclang-rt-14-dev llvm
   # the real-window test: an X server, input events and the accessibility bus
   xvfb xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   gir1.2-atspi-2.0

@@ -38,9 +38,12 @@ ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
 
 echo "== fuzzing"
+# Each fuzzer also counts the lines it runs: after its run, the line coverage of each of our
+# files that it links (the tests' own files left out).
 cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_COMPILER=clang++ -DDETERMINANTI_FUZZ=ON -DDETERMINANTI_UI=OFF -DDETERMINANTI_TESTS=OFF \
-  -DDETERMINANTI_WERROR=ON
+  -DDETERMINANTI_WERROR=ON -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate"
 cmake --build build/fuzz -j "$jobs"
 seconds=${DETERMINANTI_FUZZ_SECONDS:-30}
 for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
@@ -53,8 +56,15 @@ for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
     [[ -d "$dir" ]] && seeds+=("$dir")
   done
   echo "-- $name for ${seconds}s"
-  "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+  profile="build/fuzz/$name"
+  rm -f "$profile.profraw"
+  LLVM_PROFILE_FILE="$profile.profraw" \
+    "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
     -artifact_prefix="build/fuzz/$name-" "$corpus" "${seeds[@]}" 2>&1 | tail -n 12
+  llvm-profdata merge -sparse "$profile.profraw" -o "$profile.profdata"
+  echo "   lines run:"
+  llvm-cov report "$fuzzer" -instr-profile="$profile.profdata" -ignore-filename-regex='^/usr/|/tests/' |
+    awk 'NR > 2 && NF >= 10 { printf "     %-24s %8s of %s\n", $1, $10, $8 }'
 done
 if [[ "$(tracked)" != "$before" ]]; then
   echo "== FAILED: the run changed tracked files:" >&2

@@ -1,27 +1,47 @@
-// Feeds arbitrary bytes to StrToFloat with either separator. A text that reads is
-// written back by FloatToStr; within the normal Double range that text must read back
-// to a number that FloatToStr writes identically.
+// Feeds arbitrary bytes to StrToFloat with either separator and checks every value against
+// the exact model of the tests, bit for bit: a text is malformed exactly when the model says
+// so, and a value read is the model's to the last bit (below the normal extended range, where
+// the system rounds once more to a subnormal, it must at least lie there). A value stored as
+// a Double is written by FloatToStr with the model's digits, and within the normal Double
+// range that text reads back to a number that FloatToStr writes identically.
+#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
 #include "numtext/numtext.h"
 #include "platform/exceptions.h"
 #include "tests/fuzz/fuzz_support.h"
+#include "tests/support/exact_model.h"
+
+namespace {
+
+// The 80 bits of the extended format; the rest of a long double's storage is padding.
+bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WithEachSeparator(data, size, [](const std::string& text) {
+    const TModelFloat model = ModelStrToFloat(text, DecimalSeparator);
     long double value;
     try {
       value = StrToFloat(text);
     } catch (const EConvertError& e) {
+      Check(!model.wellFormed);
       Check(e.Message() ==
             "'" + std::string(text.c_str()) + "' is not a valid floating point value");
       return;
     }
-    Check(std::isfinite(value));
+    Check(model.wellFormed);
+    if (model.exact) {
+      Check(SameBits(value, model.value));
+    } else {
+      Check(std::fabs(value) <= LDBL_MIN && std::signbit(value) == std::signbit(model.value));
+    }
     double x;
     try {
       x = ToDouble(value);
@@ -30,6 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       return;
     }
     const std::string written = FloatToStr(x);
+    if (x != 0) {
+      Check((written[0] == '-') == std::signbit(x));
+      Check(ParseDigits(written, DecimalSeparator) == ModelDigits(std::fabs(x)));
+    }
     long double again = 0;
     try {
       again = StrToFloat(written);
