@@ -86,13 +86,12 @@ class TTextReader {
 // A read-only file, a folder, or anything else that is not a plain file (a device, a named
 // pipe) at path is refused with "File access denied", for root too: the write permission bits
 // are checked, not only access(), and an immutable or append-only file is refused too. A
-// replaced file
-// keeps its permission bits, its ACL and extended attributes (those we may read and set), and
-// its owner and group where we may set them; where the group cannot be kept its rights are
-// dropped rather than handed to another group. The new file never has more rights than the
-// replaced one at any moment: it is created with the owner's rights of the target at most. A
-// new file gets 0666 less the umask, as any newly created file. A symbolic link at path is
-// followed, a dangling one too: the file that it names is replaced or created, and the link
+// replaced file keeps its permission bits, its ACL and extended attributes (those we may read
+// and set), and its owner and group where we may set them; where the group cannot be kept its
+// rights are dropped rather than handed to another group. The new file never has more rights
+// than the replaced one at any moment: it is created with the owner's rights of the target at
+// most. A new file gets 0666 less the umask, as any newly created file. A symbolic link at path
+// is followed, a dangling one too: the file that it names is replaced or created, and the link
 // stays.
 class TTextWriter {
  public:
