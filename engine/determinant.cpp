@@ -98,20 +98,18 @@ struct Steps {
                    const double& d) {
     // Two minors of the same columns stay two computations (see above).
     std::atomic_signal_fence(std::memory_order_seq_cst);
-    const long double p = static_cast<long double>(a) * static_cast<long double>(b);
-    const long double q = static_cast<long double>(c) * static_cast<long double>(d);
+    const Extended p = Extended(a) * Extended(b);
+    const Extended q = Extended(c) * Extended(d);
     out = ToDouble(p - q);
   }
   static void First(double& sum, const double& d, const double& e) {
-    sum = ToDouble(static_cast<long double>(d) * static_cast<long double>(e) + 0.0L);
+    sum = ToDouble(Extended(d) * Extended(e) + Extended(0.0));
   }
   static void Add(double& sum, const double& d, const double& e) {
-    sum = ToDouble(static_cast<long double>(d) * static_cast<long double>(e) +
-                   static_cast<long double>(sum));
+    sum = ToDouble(Extended(d) * Extended(e) + Extended(sum));
   }
   static void Sub(double& sum, const double& d, const double& e) {
-    sum = ToDouble(static_cast<long double>(sum) -
-                   static_cast<long double>(d) * static_cast<long double>(e));
+    sum = ToDouble(Extended(sum) - Extended(d) * Extended(e));
   }
 };
 #endif

@@ -105,9 +105,9 @@ class BigUnsigned {
 };
 
 // The extended number nearest to n (ties to even).
-long double NearestExtended(const BigUnsigned& n) {
+Extended NearestExtended(const BigUnsigned& n) {
   const int length = n.BitLength();
-  if (length <= 64) return static_cast<long double>(n.Bits(0, 64));
+  if (length <= 64) return Extended(n.Bits(0, 64));
   std::uint64_t significand = n.Bits(length - 64, 64);
   int shift = length - 64;
   const bool half = n.Bit(shift - 1);
@@ -117,7 +117,7 @@ long double NearestExtended(const BigUnsigned& n) {
       ++shift;
     }
   }
-  return std::ldexp(static_cast<long double>(significand), shift);
+  return Ldexp(Extended(significand), shift);
 }
 
 // The smallest Double >= n (n >= 1), or infinity when there is none.
@@ -136,8 +136,8 @@ double DoubleAtLeastReciprocal(const BigUnsigned& p) {
   const int shift = std::min(p.BitLength() + 52, 1074);
   const BigUnsigned target = BigUnsigned::PowerOfTwo(shift);
   // A guess good to a unit or two, then settled exactly: s * p >= 2^shift > (s - 1) * p.
-  const long double guess = std::ldexp(1.0L, shift) / NearestExtended(p);
-  auto s = static_cast<std::uint64_t>(std::ceil(guess));
+  const Extended guess = Ldexp(Extended(1), shift) / NearestExtended(p);
+  auto s = ToUInt64(guess) + 1;
   while (Compare(p.Times(s), target) < 0) ++s;
   while (s > 1 && Compare(p.Times(s - 1), target) >= 0) --s;
   return std::ldexp(static_cast<double>(s), -shift);
@@ -150,9 +150,9 @@ constexpr int kMinDecimalExponent = -324;  // 10^-324 is below the smallest subn
 constexpr int kMaxDecimalExponent = 309;   // 10^309 is above the largest Double
 
 struct Tables {
-  long double pow10Low[32];   // 10^k, k = 0..31
-  long double pow10Mid[16];   // 10^(32 i), i = 0..15
-  long double pow10High[10];  // 10^(512 i), i = 0..9
+  Extended pow10Low[32];   // 10^k, k = 0..31
+  Extended pow10Mid[16];   // 10^(32 i), i = 0..15
+  Extended pow10High[10];  // 10^(512 i), i = 0..9
   // atLeast[n - kMinDecimalExponent]: the smallest Double >= 10^n.
   double atLeast[kMaxDecimalExponent - kMinDecimalExponent + 1];
 };
@@ -205,9 +205,9 @@ class FloatingPointQuiet {
 // value * 10^k for 0 <= k, value / 10^-k for k < 0, |k| < 5120, as three rounded factors:
 // 10^(m mod 32), 10^(32 ((m div 32) mod 16)), 10^(512 (m div 512)).
 //   Scale(x, 341) = x * 10^21 * 10^320;  Scale(x, -291) = x / 10^3 / 10^288
-long double Scale(const Tables& t, long double value, int k) {
+Extended Scale(const Tables& t, Extended value, int k) {
   const int m = k < 0 ? -k : k;
-  const long double low = t.pow10Low[m % 32];
+  const Extended low = t.pow10Low[m % 32];
   const int mid = (m / 32) % 16;
   const int high = m / 512;
   if (k > 0) {
@@ -278,10 +278,11 @@ std::string FloatToStr(double x) {
   // 18 digits: |x| * 10^(18 - E) rounded to an integer, ties to even. The extended
   // product lies within a hundredth of [10^17, 10^18], so D has 18 digits or is 10^18.
   constexpr std::uint64_t k1e18 = 1000000000000000000u;
-  const long double scaled = Scale(t, ax, 18 - e);
-  auto d = static_cast<std::uint64_t>(scaled);
-  const long double fraction = scaled - static_cast<long double>(d);  // exact
-  if (fraction > 0.5L || (fraction == 0.5L && (d & 1) != 0)) ++d;
+  const Extended scaled = Scale(t, Extended(ax), 18 - e);
+  auto d = ToUInt64(scaled);
+  const Extended fraction = scaled - Extended(d);  // exact
+  const Extended half(0.5);
+  if (fraction > half || (fraction == half && (d & 1) != 0)) ++d;
   if (d == k1e18) {
     d = k1e18 / 10;
     ++e;
@@ -339,7 +340,7 @@ std::string FloatToStr(double x) {
   return std::string(out, len);
 }
 
-long double StrToFloat(const std::string& text) {
+Extended StrToFloat(const std::string& text) {
   const char* s = text.c_str();  // a NUL ends the text
   const char sep = DecimalSeparator;
   const Tables& t = GetTables();
@@ -351,13 +352,14 @@ long double StrToFloat(const std::string& text) {
   if (*p == '+' || *p == '-') negative = *p++ == '-';
 
   // Digits accumulate as one number, each step rounded: exact up to 19 digits.
-  long double value = 0;
+  Extended value{};
   bool mantissa = false;
-  for (; IsDigit(*p); ++p, mantissa = true) value = value * 10 + (*p - '0');
+  const Extended ten(10);
+  for (; IsDigit(*p); ++p, mantissa = true) value = value * ten + Extended(*p - '0');
   long long fractionDigits = 0;
   if (*p == sep) {
     mantissa = true;  // "5.", ".5" and "." alone
-    for (++p; IsDigit(*p); ++p, ++fractionDigits) value = value * 10 + (*p - '0');
+    for (++p; IsDigit(*p); ++p, ++fractionDigits) value = value * ten + Extended(*p - '0');
   }
   if (!mantissa) NotAFloat(s);
 
@@ -378,12 +380,12 @@ long double StrToFloat(const std::string& text) {
   const long long k = (exponentNegative ? -exponent : exponent) - fractionDigits;
   // k >= 5120 cannot happen: the exponent stays below 5000.
   if (k <= -kMaxScale) {
-    value = 0;
+    value = Extended();
   } else {
     value = Scale(t, value, static_cast<int>(k));
   }
-  if (std::isinf(value)) NotAFloat(s);  // "1e4933"
-  return negative ? -value : value;     // "-0" is a negative zero
+  if (!IsFinite(value)) NotAFloat(s);  // "1e4933"
+  return negative ? -value : value;    // "-0" is a negative zero
 }
 
 std::int32_t StrToInt(const std::string& text) {

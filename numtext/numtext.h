@@ -27,12 +27,13 @@ std::string FloatToStr(double x);
 // ("'<text>' is not a valid floating point value") on malformed text. Accepted: spaces
 // (character 32 only), a sign, digits with at most one DecimalSeparator (one digit or the
 // separator at least), an exponent "E"/"e" with optional sign and digits, spaces.
-//   " 3.25 " -> 3.25   "5." -> 5   "." -> 0   "-0" -> -0.0   "1e" -> 1   "1e-400" -> 1e-400L
+//   " 3.25 " -> 3.25   "5." -> 5   "." -> 0   "-0" -> -0.0   "1e" -> 1
+//   "1e-400" -> the extended number nearest to 10^-400
 //   "1e400" converts; ToDouble of it raises EOverflow
 //   "1e4933" (beyond the extended range), "1e5000", "1,5", "1 000", "Inf" -> EConvertError
 // A NUL ends the text; the message quotes the text up to it, which is all that was read:
 //   "2.5\0x" -> 2.5     "x\0y" -> "'x' is not a valid floating point value"
-long double StrToFloat(const std::string& text);
+Extended StrToFloat(const std::string& text);
 
 // Text to a 32-bit signed integer, decimal or hexadecimal; raises EConvertError
 // ("'<text>' is not a valid integer value") on malformed text. Leading spaces are allowed,

@@ -21,6 +21,12 @@ cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERR
 cmake --build build/test -j "$jobs"
 ctest --test-dir build/test --output-on-failure -j "$jobs"
 
+echo "== unit tests with the software extended type, as on 64-bit ARM"
+cmake -S . -B build/soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERROR=ON \
+  -DDETERMINANTI_SOFT_EXTENDED=ON
+cmake --build build/soft -j "$jobs"
+ctest --test-dir build/soft --output-on-failure -j "$jobs"
+
 echo "== end-to-end test in a real window (screenshots into build/test/screenshots)"
 tests/e2e/e2e.sh build/test/Determinanti build/test/screenshots
 

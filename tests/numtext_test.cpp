@@ -16,6 +16,7 @@
 #include "platform/double.h"
 #include "platform/exceptions.h"
 #include "tests/support/exact_model.h"
+#include "tests/support/extended_print.h"
 
 namespace {
 
@@ -54,9 +55,7 @@ std::string ConvertErrorOf(F convert) {
   return "";
 }
 
-bool SameExtended(long double a, long double b) {
-  return a == b && std::signbit(a) == std::signbit(b);
-}
+bool SameExtended(Extended a, Extended b) { return a == b && SignBit(a) == SignBit(b); }
 
 // Each test leaves the separator as it found it.
 class NumberText : public ::testing::TestWithParam<char> {
@@ -209,33 +208,38 @@ TEST_P(NumberText, FifteenDigitNumbersComeBackAsTheyWereWritten) {
 TEST_P(NumberText, StrToFloatAcceptsTheWrittenForms) {
   struct Case {
     const char* text;
-    long double value;
+    Extended value;
   };
+  // Decimals that are no binary number: the extended number nearest to their quotient.
+  const Extended quarterPercent = ToExtended(Div(ExtOf(25), Power(4)));
+  const Extended decimal1234 = ToExtended(Div(ExtOf(12345678), Power(4)));
+  // The extended number nearest to 10^-400, as the compiler reads 1e-400L on x86-64.
+  const Extended tenToMinus400 = ExtendedFromBits({0x3ace, 0x95fe7e07c91efafa});
   const std::vector<Case> cases = {
-      {"3.25", 3.25L},
-      {" 3.25 ", 3.25L},
-      {"+3.25", 3.25L},
-      {"3.25e0", 3.25L},
-      {"   3.25E+0   ", 3.25L},
-      {"5.", 5},
-      {"00005", 5},
-      {"+.5", 0.5L},
-      {".", 0},
-      {"-.", -0.0L},
-      {"-0", -0.0L},
-      {"-0.0e-7", -0.0L},
-      {"1e", 1},
-      {".e", 0},
-      {"1E+", 1},
-      {"1e-", 1},
-      {"2.5e-3", 0.0025L},
-      {"1.5E+3", 1500},
-      {"-1234.5678", -1234.5678L},
-      {"1e0500", 1e500L},
-      {"1e-400", 1e-400L},
-      {"1e-4960", 0},  // below the smallest extended subnormal
+      {"3.25", Extended(3.25)},
+      {" 3.25 ", Extended(3.25)},
+      {"+3.25", Extended(3.25)},
+      {"3.25e0", Extended(3.25)},
+      {"   3.25E+0   ", Extended(3.25)},
+      {"5.", Extended(5)},
+      {"00005", Extended(5)},
+      {"+.5", Extended(0.5)},
+      {".", Extended()},
+      {"-.", Extended(-0.0)},
+      {"-0", Extended(-0.0)},
+      {"-0.0e-7", Extended(-0.0)},
+      {"1e", Extended(1)},
+      {".e", Extended()},
+      {"1E+", Extended(1)},
+      {"1e-", Extended(1)},
+      {"2.5e-3", quarterPercent},
+      {"1.5E+3", Extended(1500)},
+      {"-1234.5678", -decimal1234},
+      {"1e0500", ToExtended(Power(500))},
+      {"1e-400", tenToMinus400},
+      {"1e-4960", Extended()},  // below the smallest extended subnormal
       // 2^64 + 1 rounds to 2^64 on the way; the digit after it does not bring it back.
-      {"184467440737095516170", std::ldexp(10.0L, 64)},
+      {"184467440737095516170", Ldexp(Extended(10), 64)},
   };
   for (const Case& c : cases) {
     const std::string text = WithSep(c.text, Sep());
@@ -248,7 +252,7 @@ TEST_P(NumberText, StrToFloatLeavesOverflowAndUnderflowToTheStore) {
   EXPECT_EQ(ToDouble(StrToFloat(WithSep("-0.5e-323", Sep()))), -std::ldexp(1.0, -1074));
   for (const char* text : {"1e400", "1e999", "1e4932", "-1e4932", "1.79769313486232E308"}) {
     const std::string t = WithSep(text, Sep());
-    long double value = 0;
+    Extended value{};
     ASSERT_NO_THROW(value = StrToFloat(t)) << t;
     EXPECT_THROW(ToDouble(value), EOverflow) << t;
   }
@@ -294,8 +298,8 @@ TEST_P(NumberText, StrToFloatRejectsEverythingElseQuotingTheText) {
 
 TEST_P(NumberText, StrToFloatStopsAtNul) {
   const std::string twoAndAHalf = "2" + std::string(1, Sep()) + "5" + std::string("\0x", 2);
-  EXPECT_EQ(StrToFloat(twoAndAHalf), 2.5L);
-  EXPECT_EQ(StrToFloat(std::string("7 \0 1", 5)), 7.0L);
+  EXPECT_EQ(StrToFloat(twoAndAHalf), Extended(2.5));
+  EXPECT_EQ(StrToFloat(std::string("7 \0 1", 5)), Extended(7));
   // The message quotes what the conversion read.
   EXPECT_EQ(ConvertErrorOf([] { StrToFloat(std::string("x\0y", 3)); }), FloatMessage("x"));
   EXPECT_EQ(ConvertErrorOf([] {
@@ -309,10 +313,10 @@ TEST_P(NumberText, StrToFloatStopsAtNul) {
 
 TEST(StrToFloat, ReadsTheSeparatorOfTheMoment) {
   DecimalSeparator = ',';
-  EXPECT_EQ(StrToFloat("1,5"), 1.5L);
+  EXPECT_EQ(StrToFloat("1,5"), Extended(1.5));
   EXPECT_EQ(ConvertErrorOf([] { StrToFloat("1.5"); }), FloatMessage("1.5"));
   DecimalSeparator = '.';
-  EXPECT_EQ(StrToFloat("1.5"), 1.5L);
+  EXPECT_EQ(StrToFloat("1.5"), Extended(1.5));
   EXPECT_EQ(ConvertErrorOf([] { StrToFloat("1,5"); }), FloatMessage("1,5"));
 }
 
@@ -329,7 +333,7 @@ TEST(StrToFloat, ExponentDigitsAreReadWhileTheExponentIsBelow500) {
   for (const Case& c : cases) {
     EXPECT_EQ(ConvertErrorOf([&] { StrToFloat(c.text); }).empty(), c.wellFormed) << c.text;
   }
-  EXPECT_EQ(StrToFloat("1e-4999"), 0.0L);
+  EXPECT_EQ(StrToFloat("1e-4999"), Extended());
 }
 
 TEST(StrToFloat, ScalesWithThreeNearestPowersOfTen) {
@@ -339,7 +343,7 @@ TEST(StrToFloat, ScalesWithThreeNearestPowersOfTen) {
   for (int i = 1; i < 16; ++i) powers.push_back(32 * i);
   for (int i = 1; i < 10; ++i) powers.push_back(512 * i);
   for (int n : powers) {
-    EXPECT_EQ(StrToFloat("1e" + std::to_string(n)), ToLongDouble(Power(n))) << n;
+    EXPECT_EQ(StrToFloat("1e" + std::to_string(n)), ToExtended(Power(n))) << n;
   }
   // Random mantissas of up to 19 digits (accumulated exactly) at random scales.
   std::mt19937_64 rng(99);
@@ -350,18 +354,19 @@ TEST(StrToFloat, ScalesWithThreeNearestPowersOfTen) {
     const int k = -4900 + static_cast<int>(rng() % 9801);
     const std::string text = all.substr(0, all.size() - fraction) + "." +
                              all.substr(all.size() - fraction) + "e" + std::to_string(k + fraction);
-    ASSERT_EQ(StrToFloat(text), ToLongDouble(ScaleModel(ExtOf(digits), k))) << text;
+    ASSERT_EQ(StrToFloat(text), ToExtended(ScaleModel(ExtOf(digits), k))) << text;
   }
   // With 5120 fraction digits or more the result is 0, even where the digits say 1; one
   // digit fewer and the accumulated 10^5119 is beyond the extended range.
   const std::string zeros5120(5120, '0');
-  EXPECT_PRED2(SameExtended, StrToFloat("1." + zeros5120), 0.0L);
-  EXPECT_PRED2(SameExtended, StrToFloat("-1." + zeros5120), -0.0L);
+  EXPECT_PRED2(SameExtended, StrToFloat("1." + zeros5120), Extended());
+  EXPECT_PRED2(SameExtended, StrToFloat("-1." + zeros5120), -Extended());
   EXPECT_FALSE(ConvertErrorOf([&] { StrToFloat("1." + zeros5120.substr(1)); }).empty());
   // Only k = e - f counts: 5120 fraction digits and "e4999" make 10^-121.
   EXPECT_EQ(StrToFloat("0." + zeros5120.substr(1) + "1e4999"),
-            ToLongDouble(ScaleModel(ExtOf(1), -121)));
-  EXPECT_EQ(StrToFloat("0." + std::string(4000, '0') + "1e4000"), 0.1L);
+            ToExtended(ScaleModel(ExtOf(1), -121)));
+  EXPECT_EQ(StrToFloat("0." + std::string(4000, '0') + "1e4000"),
+            ToExtended(Div(ExtOf(1), Power(1))));
 }
 
 TEST(FloatingPoint, ConversionsLeaveNoFlagPending) {

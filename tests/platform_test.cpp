@@ -15,22 +15,23 @@
 #include "platform/tick_count.h"
 
 TEST(ToDouble, RoundsToNearestEvenAndRaisesOverflowBeyondTheDoubleRange) {
-  const long double maxD = std::numeric_limits<double>::max();
+  const Extended one(1);
+  const Extended maxD(std::numeric_limits<double>::max());
   // Half an ulp of the largest Double above it: the tie rounds to even, which is infinity.
-  const long double halfUlp = std::ldexp(1.0L, 1023 - 53);
-  EXPECT_EQ(ToDouble(1e308L * 1.5L), 1.5e308);
-  EXPECT_THROW(ToDouble(1.8e308L), EOverflow);
+  const Extended halfUlp = Ldexp(one, 1023 - 53);
+  EXPECT_EQ(ToDouble(Extended(1e308) * Extended(1.5)), 1.5e308);
+  EXPECT_THROW(ToDouble(Extended(1e308) * Extended(2)), EOverflow);
   EXPECT_EQ(ToDouble(maxD), std::numeric_limits<double>::max());
-  EXPECT_EQ(ToDouble(maxD + halfUlp / 2), std::numeric_limits<double>::max());
+  EXPECT_EQ(ToDouble(maxD + Ldexp(halfUlp, -1)), std::numeric_limits<double>::max());
   EXPECT_THROW(ToDouble(maxD + halfUlp), EOverflow);
-  EXPECT_THROW(ToDouble(-1e400L), EOverflow);
-  EXPECT_EQ(ToDouble(1e-400L), 0.0);
-  EXPECT_EQ(ToDouble(1.0L + LDBL_EPSILON), 1.0);  // extended bits below a Double ulp drop
+  EXPECT_THROW(ToDouble(-Ldexp(one, 1330)), EOverflow);
+  EXPECT_EQ(ToDouble(Ldexp(one, -1100)), 0.0);
+  EXPECT_EQ(ToDouble(one + Ldexp(one, -63)), 1.0);  // extended bits below a Double ulp drop
   // 1 + 2^-53 is the tie between 1 and its upper neighbour: to even, that is 1.
-  EXPECT_EQ(ToDouble(1.0L + std::ldexp(1.0L, -53)), 1.0);
-  EXPECT_EQ(ToDouble(1.0L + 3 * std::ldexp(1.0L, -53)), 1.0 + 2 * std::ldexp(1.0, -52));
+  EXPECT_EQ(ToDouble(one + Ldexp(one, -53)), 1.0);
+  EXPECT_EQ(ToDouble(one + Extended(3) * Ldexp(one, -53)), 1.0 + 2 * std::ldexp(1.0, -52));
   try {
-    ToDouble(1e4000L);
+    ToDouble(Ldexp(one, 13000));
     FAIL();
   } catch (const EOverflow& e) {
     EXPECT_EQ(e.Message(), "Floating point overflow");

@@ -713,6 +713,17 @@ TEST_F(Window, BothTriggersComputeTheExactValueAndShowItsDuration) {
   }
 }
 
+// The example a first user meets, start to end through the window; the test run also runs
+// it in the 64-bit ARM build under the emulator.
+TEST_F(Window, ComputesTheOrder3Example) {
+  EnterOrder(3);
+  Fill({{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "10"}});
+  form->Button7->click();
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-3"));
+  EXPECT_TRUE(form->LabeledEdit3->isVisible());
+}
+
 TEST_F(Window, AFailureAfterASuccessKeepsTheEarlierDuration) {
   EnterOrder(1);
   Fill({{"2.5"}});

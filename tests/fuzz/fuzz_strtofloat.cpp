@@ -19,15 +19,17 @@
 
 namespace {
 
-// The 80 bits of the extended format; the rest of a long double's storage is padding.
-bool SameBits(long double a, long double b) { return std::memcmp(&a, &b, 10) == 0; }
+bool SameBits(Extended a, Extended b) { return BitsOf(a) == BitsOf(b); }
+
+// The smallest normal extended number, 2^-16382.
+constexpr Extended kSmallestNormal = ExtendedFromBits({1, std::uint64_t{1} << 63});
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   WithEachSeparator(data, size, [](const std::string& text) {
     const TModelFloat model = ModelStrToFloat(text, DecimalSeparator);
-    long double value;
+    Extended value;
     try {
       value = StrToFloat(text);
     } catch (const EConvertError& e) {
@@ -40,13 +42,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (model.exact) {
       Check(SameBits(value, model.value));
     } else {
-      Check(std::fabs(value) <= LDBL_MIN && std::signbit(value) == std::signbit(model.value));
+      Check(Abs(value) <= kSmallestNormal && SignBit(value) == SignBit(model.value));
     }
     double x;
     try {
       x = ToDouble(value);
     } catch (const EOverflow&) {
-      Check(std::fabs(value) > std::numeric_limits<double>::max());
+      Check(Abs(value) > Extended(std::numeric_limits<double>::max()));
       return;
     }
     const std::string written = FloatToStr(x);
@@ -54,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check((written[0] == '-') == std::signbit(x));
       Check(ParseDigits(written, DecimalSeparator) == ModelDigits(std::fabs(x)));
     }
-    long double again = 0;
+    Extended again{};
     try {
       again = StrToFloat(written);
     } catch (const EConvertError&) {
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (std::fabs(x) < std::numeric_limits<double>::min()) return;  // 0 and subnormals
     // "2.2250738585072E-308", from the smallest normal Double, reads below the normal range.
-    if (std::fabs(again) < std::numeric_limits<double>::min()) return;
+    if (Abs(again) < Extended(std::numeric_limits<double>::min())) return;
     double y;
     try {
       y = ToDouble(again);

@@ -151,7 +151,7 @@ Ext ScaleModel(Ext v, int k) {
   return v;
 }
 
-long double ToLongDouble(Ext x) { return std::ldexp(static_cast<long double>(x.sig), x.exp); }
+Extended ToExtended(Ext x) { return Ldexp(Extended(x.sig), x.exp); }
 
 int CompareWithPow10(double x, int n) {
   const Ext e = ExtOfDouble(x);  // x = sig * 2^exp
@@ -317,7 +317,7 @@ TModelFloat ModelStrToFloat(const std::string& text, char sep) {
     if (v.sig != 0 && v.exp > kMaxFiniteExp) return {};
   }
   result.exact = v.sig == 0 || v.exp >= kMinNormalExp;
-  result.value = v.sig == 0 ? 0.0L : ToLongDouble(v);
+  result.value = v.sig == 0 ? Extended() : ToExtended(v);
   if (negative) result.value = -result.value;
   return result;
 }

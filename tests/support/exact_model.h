@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/extended.h"
+
 __extension__ typedef unsigned __int128 U128;
 
 // A non-negative integer of any size.
@@ -48,7 +50,7 @@ Ext Power(int n);
 // value * 10^k or value / 10^-k by the three factors, each rounded.
 Ext ScaleModel(Ext v, int k);
 // Exact while x lies in the normal extended range.
-long double ToLongDouble(Ext x);
+Extended ToExtended(Ext x);
 
 // Sign of x - 10^n, exactly, for a positive Double x.
 int CompareWithPow10(double x, int n);
@@ -72,7 +74,7 @@ struct TModelFloat {
   // below it the system rounds once more to the fewer bits of a subnormal, which the model
   // leaves alone; then exact is false and value is the model's 64-bit rounding.
   bool exact = false;
-  long double value = 0;
+  Extended value{};
 };
 TModelFloat ModelStrToFloat(const std::string& text, char sep);
 

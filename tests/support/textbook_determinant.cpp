@@ -5,8 +5,8 @@
 double TextbookDeterminant(int n, TMatrix a) {
   if (n == 1) return At(a, 0, 0);
   if (n == 2) {
-    return ToDouble(static_cast<long double>(At(a, 0, 0)) * At(a, 1, 1) -
-                    static_cast<long double>(At(a, 0, 1)) * At(a, 1, 0));
+    return ToDouble(Extended(At(a, 0, 0)) * Extended(At(a, 1, 1)) -
+                    Extended(At(a, 0, 1)) * Extended(At(a, 1, 0)));
   }
   double sum = 0.0;
   int s = 1;
@@ -17,7 +17,7 @@ double TextbookDeterminant(int n, TMatrix a) {
       for (int c = j + 1; c < n; ++c) At(m, r, c - 1) = At(a, r + 1, c);
     }
     const double d = TextbookDeterminant(n - 1, m);
-    sum = ToDouble(static_cast<long double>(d) * (s * At(a, 0, j)) + static_cast<long double>(sum));
+    sum = ToDouble(Extended(d) * Extended(s * At(a, 0, j)) + Extended(sum));
     s = -s;
   }
   return sum;

@@ -1,0 +1,24 @@
+// The software extended type against the x87 unit, bit for bit: every 24 bytes are two
+// operands of 10 bytes each and a power of two, and every operation on them must agree.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "tests/support/extended_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kRecord = 24;
+  for (; size >= kRecord; data += kRecord, size -= kRecord) {
+    ExtendedBits a, b;
+    std::int32_t scale;
+    std::memcpy(&a.significand, data, 8);
+    std::memcpy(&a.signExponent, data + 8, 2);
+    std::memcpy(&b.significand, data + 10, 8);
+    std::memcpy(&b.signExponent, data + 18, 2);
+    std::memcpy(&scale, data + 20, 4);
+    // Powers beyond the exponent range all give 0 or infinity; keep the interesting ones.
+    scale %= 40000;
+    if (!FirstDifference(Canonical(a), Canonical(b), scale).empty()) __builtin_trap();
+  }
+  return 0;
+}
