@@ -50,6 +50,17 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Determinanti maintainers <determinanti@example.org>")
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
+# A cross-built package is for the target's architecture, not the build machine's:
+# aarch64-linux-gnu gives arm64.
+if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)
+  execute_process(COMMAND dpkg-architecture -t${CMAKE_LIBRARY_ARCHITECTURE} -qDEB_HOST_ARCH
+                  OUTPUT_VARIABLE debianArchitecture OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR debianArchitecture STREQUAL "")
+    message(FATAL_ERROR "No Debian architecture for ${CMAKE_LIBRARY_ARCHITECTURE}")
+  endif()
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${debianArchitecture})
+endif()
 # The shared libraries (Qt 6 widgets, gui, core, libjpeg) come from dpkg-shlibdeps; what the
 # binary loads without linking it is named here: the X11 platform plugin and the fonts whose
 # metrics the layout was drawn for. The plugin's package is the one that ships it on the build

@@ -1,6 +1,7 @@
 #include "numtext/numtext.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -55,7 +56,7 @@ class BigUnsigned {
 
   int BitLength() const {
     if (words_.empty()) return 0;
-    return static_cast<int>(words_.size() - 1) * 32 + (32 - __builtin_clz(words_.back()));
+    return static_cast<int>(words_.size() - 1) * 32 + (32 - std::countl_zero(words_.back()));
   }
 
   bool Bit(int i) const {

@@ -3,8 +3,10 @@
 #
 #   scripts/setup.sh           building and running the program (scripts/run.sh)
 #   scripts/setup.sh --bench   and the benchmarks (scripts/bench.sh)
+#   scripts/setup.sh --arm64   and the 64-bit ARM cross-build, run under qemu-user
 #   scripts/setup.sh --test    and every test (scripts/test.sh): unit tests, sanitizers,
-#                              fuzzers, the real-window test and the package checks
+#                              fuzzers, the real-window test, the package checks and the
+#                              64-bit ARM build
 #
 # DETERMINANTI_SETUP_E2E=1 asks for the test set as well.
 set -euo pipefail
@@ -30,17 +32,34 @@ tests=(
   # the package checks
   lintian appstream desktop-file-utils man-db python3
 )
+# 64-bit ARM: the cross compiler, the emulator that runs its programs here, and the :arm64
+# libraries that the program and its tests link (Debian's multiarch).
+arm64=(
+  g++-aarch64-linux-gnu qemu-user-static
+  qt6-base-dev:arm64 libgl-dev:arm64 libjpeg62-turbo-dev:arm64 libgtest-dev:arm64
+)
 for arg in "$@"; do
   case $arg in
     --bench) packages+=("${bench[@]}") ;;
-    --test) packages+=("${bench[@]}" "${tests[@]}") ;;
+    --arm64) packages+=("${arm64[@]}") ;;
+    --test) packages+=("${bench[@]}" "${tests[@]}" "${arm64[@]}") ;;
     *)
-      echo "setup.sh: unknown option $arg (--bench, --test)" >&2
+      echo "setup.sh: unknown option $arg (--bench, --arm64, --test)" >&2
       exit 2
       ;;
   esac
 done
 if [[ "${DETERMINANTI_SETUP_E2E:-0}" == 1 ]]; then packages+=("${bench[@]}" "${tests[@]}"); fi
+
+sudo=""
+if [[ "$(id -u)" != 0 ]]; then sudo="sudo"; fi
+# The :arm64 packages exist for apt only once dpkg knows the architecture; the update that
+# follows (they are missing then) reads their lists.
+if printf '%s\n' "${packages[@]}" | grep -q ':arm64$' &&
+  ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "Adding the arm64 architecture to dpkg"
+  $sudo dpkg --add-architecture arm64
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -49,8 +68,6 @@ done
 if ((${#missing[@]})); then
   # Each name once, in the order asked.
   mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
-  sudo=""
-  if [[ "$(id -u)" != 0 ]]; then sudo="sudo"; fi
   echo "Installing: ${missing[*]}"
   $sudo apt-get update
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

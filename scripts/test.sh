@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the unit tests, the real-window test, the package
-# checks, the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded
-# run of each fuzzer. Every C++ file that git tracks must be formatted by .clang-format, and
+# Sets up, builds and runs every test: the unit tests (also with the software extended type,
+# and cross-built for 64-bit ARM under qemu-user), the real-window test, the package checks,
+# the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of
+# each fuzzer. Every C++ file that git tracks must be formatted by .clang-format, and
 # every build fails on a warning. The run changes no tracked file: the end-to-end test's
 # screenshots go to build/test/screenshots/.
 set -euo pipefail
@@ -26,6 +27,32 @@ cmake -S . -B build/soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERR
   -DDETERMINANTI_SOFT_EXTENDED=ON
 cmake --build build/soft -j "$jobs"
 ctest --test-dir build/soft --output-on-failure -j "$jobs"
+
+echo "== 64-bit ARM: the cross-built libraries, tests, window and package under qemu-user"
+arm64Start=$SECONDS
+cmake -S . -B build/arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERROR=ON \
+  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+cmake --build build/arm64 -j "$jobs"
+# Every unit test, the window's among them, runs through the emulator, except the two that
+# start the program as a child process: the emulator does not follow into it. The packaged
+# program is started below instead.
+ctest --test-dir build/arm64 --output-on-failure -j "$jobs" -E '^CommandLine\.'
+rm -rf build/arm64/determinanti_*.deb build/arm64/unpacked
+(cd build/arm64 && cpack -G DEB >/dev/null)
+deb=$(echo build/arm64/determinanti_*_arm64.deb)
+dpkg-deb -f "$deb" Package Version Architecture Depends
+echo "$(stat -c %s "$deb") bytes"
+dpkg-deb -x "$deb" build/arm64/unpacked
+qemu-aarch64-static build/arm64/unpacked/usr/bin/Determinanti --version
+# With its window on the offscreen platform: still running after ten seconds.
+status=0
+timeout 10 qemu-aarch64-static build/arm64/unpacked/usr/bin/Determinanti || status=$?
+if ((status != 124)); then
+  echo "== FAILED: the arm64 program ended with status $status" >&2
+  exit 1
+fi
+echo "-- the 64-bit ARM step took $((SECONDS - arm64Start)) s"
 
 echo "== end-to-end test in a real window (screenshots into build/test/screenshots)"
 tests/e2e/e2e.sh build/test/Determinanti build/test/screenshots
