@@ -26,6 +26,7 @@
 
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
+#include "tests/window_fixture.h"
 #include "ui/Unit1.h"
 #include "widgets/appearance.h"
 #include "widgets/application.h"
@@ -40,14 +41,6 @@ static void PrintTo(const QString& text, std::ostream* os) {
 namespace {
 
 std::string Utf8(const QString& text) { return text.toStdString(); }
-
-void EnsureApplication() {
-  static int argc = 1;
-  static char name[] = "ui_test";
-  static char* argv[] = {name, nullptr};
-  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  Application->Initialize(argc, argv);
-}
 
 // A dark palette of the usual kind: light text on dark grey, a blue highlight with dark text.
 QPalette DarkPalette() {
@@ -87,60 +80,47 @@ const std::vector<NamedPalette>& Palettes() {
   return palettes;
 }
 
-class Appearance : public ::testing::Test {
+class Appearance : public WindowTest {
  protected:
-  static void SetUpTestSuite() { EnsureApplication(); }
-
   void SetUp() override {
-    Order = 0;
-    Matrix = TMatrix{};
-    LastComputation = TComputation{};
-    DecimalSeparator = '.';
-    SetBoxHook([](const TBoxRequest&) { return mrOk; });
-    Open();
+    WindowTest::SetUp();
+    Activate();
   }
 
   void TearDown() override {
-    form.reset();
-    SetBoxHook({});
+    WindowTest::TearDown();
     QApplication::setPalette(QApplication::style()->standardPalette());
   }
 
-  // A window made under the application's palette as it stands, as the program's is.
-  void Open() {
-    form.reset();
-    form = std::make_unique<TForm1>();
-    form->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+  // The focus frame and the focus go only to an active window.
+  void Activate() {
     form->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
   }
 
+  // A new window made under the application's palette as it stands, as the program's is.
+  void Reopen() {
+    form.reset();
+    form = std::make_unique<TForm1>();
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    Activate();
+  }
+
   void ComputeOrder3() {
-    form->Introduceredate1->trigger();
-    form->ComboBox1->setCurrentIndex(2);
-    emit form->ComboBox1->activated(2);
-    const char* cells[3][3] = {{"1", "2", "3"}, {"4", "5", "6"}, {"7", "8", "10"}};
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) form->StringGrid1->SetCells(c, r, cells[r][c]);
-    }
-    form->Button7->click();
+    Compute(3, {"1", "2", "3", "4", "5", "6", "7", "8", "10"});
     ASSERT_EQ(form->LabeledEdit3->text(), QStringLiteral("-3"));
   }
 
   static QAccessibleInterface* Accessible(QObject* object) {
     return QAccessible::queryAccessibleInterface(object);
   }
-
-  std::unique_ptr<TForm1> form;
 };
 
 // ---- What the accessibility tree reads
 
 TEST_F(Appearance, OrderBoxIsNamedByItsLabelAndGivesThePickedOrderAsItsValue) {
-  form->Introduceredate1->trigger();
-  form->ComboBox1->setCurrentIndex(2);
-  emit form->ComboBox1->activated(2);
+  EnterOrder(3);
 
   QAccessibleInterface* box = Accessible(form->ComboBox1);
   ASSERT_NE(box, nullptr);
@@ -296,7 +276,7 @@ QColor MeanShown(QWidget* widget, const QRect& area) {
 TEST_F(Appearance, TitleOnThePictureIsReadableInBothPalettes) {
   for (const NamedPalette& named : Palettes()) {
     QApplication::setPalette(named.make());
-    Open();
+    Reopen();
     const QColor under = MeanShown(form->Image2, form->Label1->geometry());
     const QColor title = form->Label1->palette().color(QPalette::WindowText);
     EXPECT_GE(ContrastRatio(title, under), kTextContrast)
@@ -315,7 +295,7 @@ TEST_F(Appearance, TitleOnThePictureIsReadableInBothPalettes) {
 TEST_F(Appearance, EveryTextOfEveryScreenReachesTheContrastInBothPalettes) {
   for (const NamedPalette& named : Palettes()) {
     QApplication::setPalette(named.make());
-    Open();
+    Reopen();
     ComputeOrder3();
     double lowest = 21;
     for (QAction* command : {form->Introduceredate1, form->Calculeaz1, form->Incarcdatedinfisier1,
@@ -323,8 +303,7 @@ TEST_F(Appearance, EveryTextOfEveryScreenReachesTheContrastInBothPalettes) {
                              form->Descriereametodei1, form->Utilizareaaplicatiei1}) {
       command->trigger();
       if (command == form->Introduceredate1) {
-        form->ComboBox1->setCurrentIndex(2);
-        emit form->ComboBox1->activated(2);
+        PickOrder(3);
         form->Calculeaz1->trigger();
       }
       QList<QWidget*> controls = form->findChild<TCanvas*>()->findChildren<QWidget*>();
@@ -417,11 +396,9 @@ int StandingOutPixels(const QImage& without, const QImage& with) {
 TEST_F(Appearance, FocusFrameCanBeSeenOnTheGridTheViewsAndTheButtons) {
   for (const NamedPalette& named : Palettes()) {
     QApplication::setPalette(named.make());
-    Open();
+    Reopen();
     ComputeOrder3();
-    form->Introduceredate1->trigger();
-    form->ComboBox1->setCurrentIndex(2);
-    emit form->ComboBox1->activated(2);
+    EnterOrder(3);
 
     struct Case {
       const char* what;
@@ -491,9 +468,7 @@ TEST_F(Appearance, HiDpiScalesThePicturesAndKeepsTheLayout) {
   EXPECT_EQ(formula.size(), (QSizeF(480, 300) * scale).toSize());
   EXPECT_EQ(form->Image1->PictureRect(), QRect(0, 0, 480, 300));
 
-  form->Introduceredate1->trigger();
-  form->ComboBox1->setCurrentIndex(9);
-  emit form->ComboBox1->activated(9);
+  EnterOrder(10);
   EXPECT_EQ(form->StringGrid1->size(), QSize(344, 184));
   EXPECT_EQ(form->Button7->geometry(), QRect(382, 52, 153, 33));
   EXPECT_EQ(QFontInfo(form->Label5->font()).pixelSize(), 16);
