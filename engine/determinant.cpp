@@ -2,13 +2,14 @@
 
 #include <array>
 #include <atomic>
-#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <stdexcept>
+#include <type_traits>
 
 #include "platform/double.h"
 #include "platform/exceptions.h"
+#include "platform/extended.h"
 
 TMatrix Matrix{};
 int Order = 0;
@@ -29,8 +30,9 @@ namespace {
 // Each product is rounded to extended: a product of two Doubles has up to 106 significant
 // bits and extended keeps 64. Exact products or a fused multiply-add would differ: rows
 // (1 + 2^-40, 1 + 2^-39), (1, 1 + 2^-40) give 0 here, and 2^-80 exactly.
-#if LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384 && (defined(__x86_64__) || defined(__i386__)) && \
-    !defined(DETERMINANTI_SOFT_EXTENDED)
+#if defined(DETERMINANTI_HAVE_X87_LONG_DOUBLE) && !defined(DETERMINANTI_SOFT_EXTENDED) && \
+    (defined(__x86_64__) || defined(__i386__))
+static_assert(std::is_same_v<Extended, long double>);
 // On the x87 unit each step is the few instructions that it needs, written out so that the
 // compiler keeps no extended value in a register, where it would spill it in the slow 80-bit
 // form, and so that two minors of the same columns stay two computations: an expression seen
@@ -45,6 +47,9 @@ namespace {
 // that overflows has no result.
 struct Steps {
   static constexpr bool kCheckedStores = false;
+  // The largest block evaluated level by level (see Evaluate): order 5 has 60 minors of order
+  // 2, enough to keep the x87 unit busy, in code that still fits the instruction cache.
+  static constexpr int kBlock = 5;
   static void Det2(double& out, const double& a, const double& b, const double& c,
                    const double& d) {
     asm volatile(
@@ -94,6 +99,9 @@ struct Steps {
 // Elsewhere every store goes through ToDouble, which raises the error at the store.
 struct Steps {
   static constexpr bool kCheckedStores = true;
+  // Minor by minor all the way down: the software arithmetic has independent work enough of
+  // its own, and evaluated level by level it took two and a half times as long.
+  static constexpr int kBlock = 2;
   static void Det2(double& out, const double& a, const double& b, const double& c,
                    const double& d) {
     // Two minors of the same columns stay two computations (see above).
@@ -186,9 +194,7 @@ template <int L, int K>
   }
 }
 
-// The largest block evaluated level by level: order 5 has 60 minors of order 2, enough to
-// keep the processor busy, in code that still fits the instruction cache.
-constexpr int kBlock = 5;
+constexpr int kBlock = Steps::kBlock;
 
 // A minor is never copied: it is rows d .. n-1 of the caller's matrix, restricted to the
 // columns listed in cols.
