@@ -214,3 +214,31 @@ TEST(Determinant, MatchesTheTextbookRecursionBitForBit) {
     }
   }
 }
+
+// The same bits on every processor: the results that the x87 unit gives, checked in the
+// build with the software extended type and on 64-bit ARM. The matrix is made from integers
+// alone, since the library's real-number distributions differ between processors (they
+// compute in long double) and its integer engines do not.
+TEST(Determinant, GivesTheX87BitsOnEveryProcessor) {
+  std::mt19937_64 rng(2026);
+  TMatrix a;
+  for (double& v : a) {
+    const auto mantissa = static_cast<std::int64_t>(rng() >> 11) - (std::int64_t{1} << 52);
+    v = std::ldexp(static_cast<double>(mantissa), static_cast<int>(rng() % 61) - 30 - 52);
+  }
+  const std::uint64_t expected[MaxOrder] = {
+      0xbf875c496011c448,  // 1: -0.011406491512589892
+      0x41181927d131a6d6,  // 2: 394825.95429096872
+      0x41a1055e6d30623b,  // 3: 142782262.59449944
+      0x4283c8830872bfe4,  // 4: 2718989094487.9863
+      0x4543df207ad5a8f5,  // 5: 4.8046554890669314e+25
+      0x47f72131be4fdc65,  // 6: 4.9191357784835084e+38
+      0xc9631f20147c16c3,  // 7: -3.4114044472045941e+45
+      0xcaa299b7ac23dc32,  // 8: -3.4796289397477611e+51
+      0xcc702607341e2bbd,  // 9: -1.6218572003429925e+60
+      0xcdf5618fc3ee923a,  // 10: -3.6027082121274502e+67
+  };
+  for (int n = 1; n <= MaxOrder; ++n) {
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(Determinant(n, a)), expected[n - 1]) << "order " << n;
+  }
+}
