@@ -25,6 +25,9 @@ void ReadDataFile(const std::string& path) {
 }
 
 void ReadDataFile(TTextReader& file) {
+  // Editors that save "UTF-8 with BOM" put EF BB BF in front of the order, where it draws as
+  // nothing; anywhere else the mark is part of the text and fails its value.
+  file.SkipAtStart("\xEF\xBB\xBF");
   // " 3" is 3 and "$A" is 10; "3 " fails, quoting the whole line.
   const int order = StrToInt(ReadDataLine(file, 1));
   if (order < 1 || order > MaxOrder) {

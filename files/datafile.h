@@ -4,7 +4,9 @@
 // separated by single spaces, each line ended by CR LF:
 //   "3" CR LF "1 2 3" CR LF "4 5 6.5" CR LF "-7 0.1 1E20" CR LF      (32 bytes)
 // Files written by hand may use LF alone, drop the last line end, put spaces before a row or
-// several between values, and add lines after the last row, which are never read. Values
+// several between values, and add lines after the last row, which are never read. A UTF-8
+// byte-order mark (EF BB BF) as the file's first three bytes is skipped; the program never
+// writes one. Values
 // beyond the order on a row must still be numbers; they are then dropped.
 #pragma once
 

@@ -181,6 +181,13 @@ bool TTextReader::Fill() {
   return n > 0;
 }
 
+bool TTextReader::SkipAtStart(std::string_view prefix) {
+  if (pos_ == buffer_.size() && !Fill()) return false;
+  if (buffer_.compare(pos_, prefix.size(), prefix) != 0) return false;
+  pos_ += prefix.size();
+  return true;
+}
+
 std::string TTextReader::ReadLn(std::size_t maxLength) {
   // One byte past the limit may still be the CR of a CR LF or the closing Ctrl-Z, which are
   // not part of the line; two bytes past it nothing can bring the line back within it.

@@ -52,6 +52,9 @@ class TTextReader {
   TTextReader& operator=(const TTextReader&) = delete;
   ~TTextReader();
 
+  // Before the first ReadLn: skips the file's first bytes when they are exactly prefix, and
+  // tells whether it did. Raises EInOutError when the file cannot be read.
+  bool SkipAtStart(std::string_view prefix);
   // The next line without its line end. Raises EInOutError when the file cannot be read, and
   // ELineTooLong once the line holds more than maxLength bytes before its line end (dropped CRs
   // count; the CR LF or LF and a closing Ctrl-Z mark do not). The read stops a byte or two past

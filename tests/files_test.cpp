@@ -909,6 +909,12 @@ TEST_F(FilesTest, HandWrittenFilesRead) {
        '.',
        1,
        {7}},
+      {"a byte-order mark in front",
+       "\xEF\xBB\xBF"
+       "2\r\n1 2\r\n3 4\r\n",
+       '.',
+       2,
+       {1, 2, 3, 4}},
   };
   for (const ReadCase& c : cases) {
     DecimalSeparator = c.separator;
@@ -956,11 +962,28 @@ TEST_F(FilesTest, BadFilesAreRefusedAndChangeNothing) {
       {"3.0\r\n", '.', "EConvertError: '3.0' is not a valid integer value"},
       {"n=3\r\n", '.', "EConvertError: 'n=3' is not a valid integer value"},
       {"\t3\r\n", '.', "EConvertError: '\t3' is not a valid integer value"},
-      {"\xEF\xBB\xBF"
+      // A byte-order mark anywhere but in the first three bytes is text.
+      {" \xEF\xBB\xBF"
+       "1\r\n5\r\n",
+       '.',
+       "EConvertError: ' \xEF\xBB\xBF"
+       "1' is not a valid integer value"},
+      {"\xEF\xBB\xBF\xEF\xBB\xBF"
        "1\r\n5\r\n",
        '.',
        "EConvertError: '\xEF\xBB\xBF"
        "1' is not a valid integer value"},
+      {"1\r\n\xEF\xBB\xBF"
+       "5\r\n",
+       '.',
+       "EConvertError: '\xEF\xBB\xBF"
+       "5' is not a valid floating point value"},
+      {"\xEF\xBB"
+       "1\r\n5\r\n",
+       '.',
+       "EConvertError: '\xEF\xBB"
+       "1' is not a valid integer value"},
+      {"\xEF\xBB\xBF", '.', "EConvertError: '' is not a valid integer value"},
       {"2\r1 2\r3 4", '.', "EConvertError: '21 23 4' is not a valid integer value"},
       {"\x89PNG\r\n\x1a\n", '.', "EConvertError: '\x89PNG' is not a valid integer value"},
       // Rows that hold no value where one is due.

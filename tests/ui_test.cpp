@@ -8,8 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFontInfo>
 #include <QIcon>
 #include <QImage>
@@ -22,8 +24,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -550,6 +555,57 @@ TEST_F(Window, SettingTheOrderBoxsTextFromTheProgramRunsNoChangeHandler) {
   EXPECT_TRUE(form->StringGrid1->isVisible());
 }
 
+// Typing does not change the box's picked item, so its own Up and Down would step from the
+// item picked before the typing.
+TEST_F(Window, UpDownAndTheWheelStepFromTheItemTheShownTextSelects) {
+  struct Case {
+    const char* typed;        // after "5" was picked
+    std::vector<int> steps;   // +1 Down, -1 Up, +2 wheel down, -2 wheel up
+    std::vector<int> orders;  // Order after each step
+  };
+  const std::vector<Case> cases = {
+      {"3", {1, 1, -1}, {4, 5, 4}},
+      {"10", {1, -1}, {10, 9}},  // nothing below the last item
+      {"1", {-1, 1}, {1, 2}},    // nothing above the first
+      {"0", {1}, {1}},           // text that selects no item: the first item
+      {"11", {-1}, {1}},
+      {"3", {2, -2, -2}, {4, 3, 2}},
+  };
+  for (const Case& c : cases) {
+    EnterOrder(5);
+    form->ComboBox1->lineEdit()->clear();
+    TypeOrder(QString::fromLatin1(c.typed));
+    for (std::size_t i = 0; i < c.steps.size(); ++i) {
+      const int step = c.steps[i];
+      if (step == 1 || step == -1) {
+        QTest::keyClick(QApplication::focusWidget(), step == 1 ? Qt::Key_Down : Qt::Key_Up);
+      } else {
+        const QPoint at = form->ComboBox1->rect().center();
+        QWheelEvent wheel(at, form->ComboBox1->mapToGlobal(at), QPoint(),
+                          QPoint(0, step > 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(form->ComboBox1, &wheel);
+      }
+      const std::string label = std::string(c.typed) + " step " + std::to_string(i);
+      EXPECT_EQ(Order, c.orders[i]) << label;
+      EXPECT_EQ(form->ComboBox1->currentText(), QString::number(c.orders[i])) << label;
+      EXPECT_EQ(form->StringGrid1->ColCount(), c.orders[i]) << label;
+    }
+  }
+}
+
+TEST_F(Window, TextPastedIntoTheOrderBoxLosesItsTrailingLineEnd) {
+  for (const QString& pasted : {QStringLiteral("4\n"), QStringLiteral("4\r\n")}) {
+    form->Introduceredate1->trigger();
+    form->ComboBox1->setFocus();
+    QApplication::clipboard()->setText(pasted);
+    QTest::keyClick(form->ComboBox1->lineEdit(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("4"));
+    EXPECT_EQ(Order, 4);
+    EXPECT_TRUE(form->StringGrid1->isVisible());
+  }
+}
+
 TEST_F(Window, ReopeningIntroducereDateAfterAComputationHidesEverythingButTheOrderBox) {
   EnterOrder(1);
   Fill({{"4"}});
@@ -827,7 +883,157 @@ TEST(Duration, ShowsTheWholeTickDifferenceAlsoAbove2To31) {
   }
 }
 
-// ---- The grid's clipboard
+// ---- The grid's keys and clipboard
+
+// Opens the editor of the grid's cell (col, row) by typing text into it.
+void TypeIntoCell(TStringGrid* grid, int col, int row, const QString& text) {
+  grid->setFocus();
+  grid->setCurrentCell(row, col);
+  QTest::keyClicks(grid, text.left(1));
+  QTest::keyClicks(grid->indexWidget(grid->currentIndex()), text.mid(1));
+}
+
+QWidget* OpenEditor(TStringGrid* grid) { return grid->indexWidget(grid->currentIndex()); }
+
+// Tab in a cell being typed into is the Tab of the grid: the typed value is taken in and the
+// focus goes where it goes from a grid that is not being typed into.
+TEST_F(Window, TabAndShiftTabInACellBeingTypedIntoTakeItInAndLeaveTheGrid) {
+  for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+    EnterOrder(3);
+    form->StringGrid1->setFocus();
+    QTest::keyClick(form->StringGrid1, key);
+    QWidget* fromIdleGrid = QApplication::focusWidget();
+    ASSERT_NE(fromIdleGrid, form->StringGrid1);
+
+    EnterOrder(3);
+    TypeIntoCell(form->StringGrid1, 2, 2, QStringLiteral("10"));
+    ASSERT_NE(OpenEditor(form->StringGrid1), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), key);
+    EXPECT_EQ(QApplication::focusWidget(), fromIdleGrid) << key;
+    EXPECT_EQ(OpenEditor(form->StringGrid1), nullptr) << key;
+    EXPECT_EQ(form->StringGrid1->Cells(2, 2), QStringLiteral("10")) << key;
+    EXPECT_EQ(form->StringGrid1->currentRow(), 2);
+    EXPECT_EQ(form->StringGrid1->currentColumn(), 2);
+    for (int r = 0; r < 3; ++r) {
+      for (int c = 0; c < 3; ++c) {
+        if (r != 2 || c != 2) {
+          EXPECT_EQ(form->StringGrid1->Cells(c, r), QString());
+        }
+      }
+    }
+  }
+  // On the entry screen Tab leads to "Calculeaza", and Enter there computes.
+  EnterOrder(1);
+  TypeIntoCell(form->StringGrid1, 0, 0, QStringLiteral("-7"));
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  EXPECT_EQ(QApplication::focusWidget(), form->Button7);
+  QTest::keyClick(form->Button7, Qt::Key_Return);
+  EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-7"));
+}
+
+// A paste into a cell being typed into spreads its block over the grid as a paste into the
+// grid does, in place of the typed text; no cell takes in a tab or a line end.
+TEST_F(Window, APasteWhileACellIsBeingTypedIntoFillsTheBlockInPlaceOfTheTypedText) {
+  struct Case {
+    const char* name;
+    QString clipboard;
+    std::vector<std::vector<QString>> cells;  // the 3 x 3 grid afterwards
+  };
+  const std::vector<Case> cases = {
+      {"tabbed lines",
+       "1\t2\t3\r\n4\t5\t6\r\n7\r\n",
+       {{"", "", ""}, {"", "1", "2"}, {"", "4", "5"}}},
+      {"lines ended by CR alone", "1 2\r3 4\r", {{"", "", ""}, {"", "1", "2"}, {"", "3", "4"}}},
+      {"one value", "8", {{"", "", ""}, {"", "8", ""}, {"", "", ""}}},
+  };
+  using Paste = std::function<void(QWidget * editor)>;
+  const std::vector<std::pair<const char*, Paste>> ways = {
+      {"Ctrl+V", [](QWidget* editor) { QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier); }},
+      {"context menu",
+       [](QWidget* editor) {
+         QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                                     editor->mapToGlobal(QPoint(2, 2)));
+         QApplication::sendEvent(editor, &menuEvent);
+         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+         ASSERT_NE(menu, nullptr);
+         QAction* paste = nullptr;
+         for (QAction* action : menu->actions()) {
+           if (action->text().startsWith(QStringLiteral("&Paste"))) paste = action;
+         }
+         ASSERT_NE(paste, nullptr);
+         // A menu closes before its item acts.
+         menu->close();
+         paste->trigger();
+       }},
+  };
+  for (const auto& [way, paste] : ways) {
+    for (const Case& c : cases) {
+      const std::string label = std::string(way) + ", " + c.name;
+      EnterOrder(3);
+      TypeIntoCell(form->StringGrid1, 1, 1, QStringLiteral("99"));
+      QWidget* editor = OpenEditor(form->StringGrid1);
+      ASSERT_NE(editor, nullptr);
+      QApplication::clipboard()->setText(c.clipboard);
+      paste(editor);
+      QApplication::processEvents();
+      EXPECT_EQ(OpenEditor(form->StringGrid1), nullptr) << label;
+      for (int r = 0; r < 3; ++r) {
+        for (int col = 0; col < 3; ++col) {
+          EXPECT_EQ(form->StringGrid1->Cells(col, r), c.cells[r][col])
+              << label << " at " << r << "," << col;
+        }
+      }
+    }
+  }
+  // Text that would bring a tab or a line end into the editor is refused there.
+  EnterOrder(2);
+  TypeIntoCell(form->StringGrid1, 0, 0, QStringLiteral("5"));
+  auto* editor = qobject_cast<QLineEdit*>(OpenEditor(form->StringGrid1));
+  ASSERT_NE(editor, nullptr);
+  for (const QString& text :
+       {QStringLiteral("1\t2"), QStringLiteral("3\n"), QStringLiteral("\r")}) {
+    editor->insert(text);
+    EXPECT_EQ(editor->text(), QStringLiteral("5"));
+  }
+}
+
+// Enter presses a focused push button as Space does; no button becomes a default button, so
+// Enter in another control presses none.
+TEST_F(Window, EnterPressesTheFocusedPushButtonOnly) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  EnterOrder(1);
+  Fill({{"3"}});
+  form->Button7->click();
+  // The save buttons save into a folder of the test's own.
+  form->LabeledEdit1->setText(folder.path());
+  form->LabeledEdit2->setText(QStringLiteral("x"));
+  for (QPushButton* button : {form->Button5, form->Button7, form->Button8, form->Button1}) {
+    const std::string label = Utf8(button->text());
+    button->setEnabled(true);
+    button->show();
+    QSignalSpy clicks(button, &QPushButton::clicked);
+    // A save empties the name field, which greys its button.
+    auto ready = [&] {
+      form->LabeledEdit2->setText(QStringLiteral("x"));
+      button->setEnabled(true);
+    };
+    ready();
+    form->LabeledEdit2->show();
+    form->LabeledEdit2->setFocus();
+    QTest::keyClick(form->LabeledEdit2, Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 0) << label;
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    EXPECT_EQ(clicks.count(), 1) << label;
+    ready();
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(clicks.count(), 2) << label;
+    EXPECT_FALSE(button->isDefault()) << label;
+    EXPECT_FALSE(button->autoDefault()) << label;
+  }
+  EXPECT_TRUE(QFile::exists(folder.path() + "/x.txt"));
+}
 
 TEST_F(Window, PasteFillsFromTheCurrentCellClippedToTheGridAndCopyGivesTabbedLines) {
   EnterOrder(3);

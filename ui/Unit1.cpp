@@ -157,6 +157,8 @@ void TForm1::SetUpControls() {
   ShellListView1->SetShellTreeView(ShellTreeView1);
   // The save screens grey the grid, whose numbers the user still reads there.
   StringGrid1->setPalette(WithReadableDisabledText(StringGrid1->palette()));
+  for (QPushButton* button : {Button5, Button7, Button8, Button1}) PressOnEnter(button);
+  StepFromShownText(ComboBox1);
 }
 
 void TForm1::LoadPictures(std::future<QImage>& background) {

@@ -1,15 +1,24 @@
 #include "widgets/controls.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemDelegate>
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
 #include <QClipboard>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QStyledItemDelegate>
+#include <QValidator>
+#include <QWheelEvent>
 #include <algorithm>
 #include <set>
 
@@ -63,6 +72,94 @@ void TLabeledEdit::PlaceLabel() {
 
 // ---- TStringGrid
 
+namespace {
+
+// A cell's editor refuses text that holds a tab or a line end: such text is a block of
+// cells, which a paste spreads over the grid instead.
+class TCellTextValidator : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& /*pos*/) const override {
+    for (QChar ch : input) {
+      if (ch == QLatin1Char('\t') || ch == QLatin1Char('\r') || ch == QLatin1Char('\n')) {
+        return Invalid;
+      }
+    }
+    return Acceptable;
+  }
+};
+
+// The "Paste" item of a line edit's standard context menu, which carries the text that the
+// line edit itself gives it.
+QAction* PasteAction(const QMenu* menu) {
+  const QString paste = QCoreApplication::translate("QLineEdit", "&Paste");
+  for (QAction* action : menu->actions()) {
+    if (action->text() == paste || action->text().startsWith(paste + QLatin1Char('\t'))) {
+      return action;
+    }
+  }
+  return nullptr;
+}
+
+// The grid's cells are typed into in the standard editor; every way of pasting into it (the
+// keys, its context menu, the middle button) goes to the grid's block paste instead.
+class TCellDelegate : public QStyledItemDelegate {
+ public:
+  explicit TCellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const override {
+    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
+      edit->setValidator(new TCellTextValidator(edit));
+    }
+    return editor;
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* event) override {
+    auto* editor = qobject_cast<QLineEdit*>(object);
+    if (editor == nullptr) return QStyledItemDelegate::eventFilter(object, event);
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+          grid_->PasteOverEditor(editor, QApplication::clipboard()->text());
+          return true;
+        }
+        break;
+      case QEvent::ContextMenu:
+        if (QMenu* menu = editor->createStandardContextMenu()) {
+          if (QAction* paste = PasteAction(menu)) {
+            QObject::disconnect(paste, &QAction::triggered, editor, nullptr);
+            QPointer<QLineEdit> open = editor;
+            QPointer<TStringGrid> grid = grid_;
+            QObject::connect(paste, &QAction::triggered, grid_, [open, grid] {
+              if (open && grid) grid->PasteOverEditor(open, QApplication::clipboard()->text());
+            });
+          }
+          menu->setAttribute(Qt::WA_DeleteOnClose);
+          menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        }
+        return true;
+      case QEvent::MouseButtonRelease:
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::MiddleButton &&
+            QApplication::clipboard()->supportsSelection()) {
+          grid_->PasteOverEditor(editor, QApplication::clipboard()->text(QClipboard::Selection));
+          return true;
+        }
+        break;
+      default:
+        break;
+    }
+    return QStyledItemDelegate::eventFilter(object, event);
+  }
+
+ private:
+  TStringGrid* grid_;
+};
+
+}  // namespace
+
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(10, 10, parent) {
   horizontalHeader()->hide();
   verticalHeader()->hide();
@@ -85,6 +182,7 @@ TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(10, 10, parent) {
   setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                   QAbstractItemView::AnyKeyPressed);
   setTabKeyNavigation(false);
+  setItemDelegate(new TCellDelegate(this));
 }
 
 void TStringGrid::SetColCount(int count) { setColumnCount(std::max(1, count)); }
@@ -120,14 +218,15 @@ void TStringGrid::CommitEdit() {
 }
 
 void TStringGrid::PasteText(const QString& text) {
-  QStringList lines = text.split(QLatin1Char('\n'));
+  // Lines end in CR LF, LF or CR alone, so that no cell keeps a CR.
+  static const QRegularExpression kLineEnd(QStringLiteral("\r\n|\n|\r"));
+  QStringList lines = text.split(kLineEnd);
   if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the final line end
   const QModelIndex current = currentIndex();
   const int top = current.isValid() ? current.row() : 0;
   const int left = current.isValid() ? current.column() : 0;
   for (int r = 0; r < lines.size() && top + r < rowCount(); ++r) {
-    QString line = lines[r];
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
+    const QString& line = lines[r];
     // A spreadsheet separates by tabs and keeps its empty cells; typed text by blanks.
     const QStringList cells = line.contains(QLatin1Char('\t'))
                                   ? line.split(QLatin1Char('\t'))
@@ -136,6 +235,26 @@ void TStringGrid::PasteText(const QString& text) {
       SetCells(left + c, top + r, cells[c]);
     }
   }
+}
+
+void TStringGrid::PasteOverEditor(QWidget* editor, const QString& text) {
+  if (text.isEmpty()) return;
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+  // The paste came from the editor, also through its context menu: the grid keeps the focus.
+  setFocus();
+  PasteText(text);
+}
+
+void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  const bool next = hint == QAbstractItemDelegate::EditNextItem;
+  if (!next && hint != QAbstractItemDelegate::EditPreviousItem) {
+    QTableWidget::closeEditor(editor, hint);
+    return;
+  }
+  // The editor's Tab would open the next cell, wrapping into cells beyond the order; the
+  // typed text has been taken in, and the focus moves on as from a grid not being edited.
+  QTableWidget::closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
+  focusNextPrevChild(next);
 }
 
 QString TStringGrid::CopyText() const {
@@ -317,6 +436,92 @@ void TCanvas::Update() {
   }
   const QSize covered = CoveredSize();
   if (minimumSize() != covered) setMinimumSize(covered);
+}
+
+// ---- Enter on a push button
+
+namespace {
+
+class TEnterPress : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter) return false;
+    if ((key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) return false;
+    auto* button = static_cast<QAbstractButton*>(watched);
+    // Held down, Enter presses once, as Space does.
+    if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+    return true;
+  }
+};
+
+// The text of an editable box as it selects an item: exactly that item's text.
+int ItemOfText(const QComboBox* box) {
+  return box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+// Drops CRs and LFs at the end of the text.
+class TNoTrailingLineEnd : public QValidator {
+ public:
+  using QValidator::QValidator;
+  State validate(QString& input, int& pos) const override {
+    qsizetype end = input.size();
+    while (end > 0 &&
+           (input[end - 1] == QLatin1Char('\n') || input[end - 1] == QLatin1Char('\r'))) {
+      --end;
+    }
+    if (end < input.size()) {
+      input.truncate(end);
+      pos = std::min(pos, static_cast<int>(end));
+    }
+    return Acceptable;
+  }
+};
+
+class TStepFromText : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* box = static_cast<QComboBox*>(watched);
+    int step = 0;
+    if (event->type() == QEvent::KeyPress) {
+      const auto* key = static_cast<QKeyEvent*>(event);
+      // Alt+Down opens the list and Ctrl+Up belongs to the text field: theirs, as before.
+      if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
+      if (key->key() == Qt::Key_Up) step = -1;
+      if (key->key() == Qt::Key_Down) step = 1;
+    } else if (event->type() == QEvent::Wheel) {
+      const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
+      if (delta > 0) step = -1;
+      if (delta < 0) step = 1;
+    }
+    if (step == 0 || box->count() == 0) return false;
+    // The box's own step starts from the item picked last, which typing does not change.
+    const int shown = ItemOfText(box);
+    const int target = shown < 0 ? 0 : std::clamp(shown + step, 0, box->count() - 1);
+    if (target != shown) {
+      box->setCurrentIndex(target);
+      emit box->activated(target);
+      emit box->textActivated(box->itemText(target));
+    }
+    event->accept();
+    return true;
+  }
+};
+
+}  // namespace
+
+void PressOnEnter(QAbstractButton* button) { button->installEventFilter(new TEnterPress(button)); }
+
+void StepFromShownText(QComboBox* box) {
+  box->installEventFilter(new TStepFromText(box));
+  box->setValidator(new TNoTrailingLineEnd(box));
 }
 
 // ---- Access letters

@@ -2,6 +2,7 @@
 // grid, a fixed-size static text, a picture box, and the scrolling face they all stand on.
 #pragma once
 
+#include <QAbstractItemDelegate>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
+class QComboBox;
 class QMenuBar;
 
 // A line edit whose caption label stands 3 px above it, left-aligned with it, and moves,
@@ -49,7 +52,10 @@ class TLabeledEdit : public QLineEdit {
 // The text grid: no header rows or columns, cells DefaultColWidth x DefaultRowHeight with a
 // 1-px line between them, range selection, cells typed into in place. Ctrl+V fills the cells
 // from the current one with a block of text (rows by line, cells by tab or blanks), clipped
-// to the grid; Ctrl+C copies the selected block as tab-separated lines.
+// to the grid, also while a cell is being typed into, whose typed text the block replaces;
+// Ctrl+C copies the selected block as tab-separated lines. No cell holds a tab, CR or LF.
+// Tab and Shift+Tab take a typed cell in and move the focus on to the next (previous)
+// control, as they do when no cell is being typed into: the grid has no Tab of its own.
 class TStringGrid : public QTableWidget {
   Q_OBJECT
 
@@ -82,9 +88,13 @@ class TStringGrid : public QTableWidget {
   // The clipboard operations, also reachable from code.
   void PasteText(const QString& text);
   QString CopyText() const;
+  // A paste while the cell's editor is open: the editor closes without taking its text in,
+  // and the block fills the cells from the current one. Empty text changes nothing.
+  void PasteOverEditor(QWidget* editor, const QString& text);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 };
 
 // A fixed-size text, left-aligned and wrapped at word boundaries on the button face; each
@@ -171,6 +181,16 @@ class TCanvas : public QWidget {
  private:
   void Update();
 };
+
+// Makes Enter press the push button while it has the focus, as Space does. The button does
+// not become a default button: Enter pressed in another control does not press it.
+void PressOnEnter(QAbstractButton* button);
+
+// Makes the editable box's Up and Down keys and its wheel step from the item that the shown
+// text selects, and show the first item when the text selects none: after "5" was picked and
+// "3" typed, Down shows "4". Each step reports the item as a pick from the list does. A line
+// end at the end of the text (pasted "4" LF) is dropped as it comes in.
+void StepFromShownText(QComboBox* box);
 
 // The captions of one menu level with an access letter ('&') inserted in each that has
 // none: in item order, the first character whose upper-case form is a digit or one of A to

@@ -8,9 +8,14 @@ accessibility bus, starts PROGRAM with no arguments, types and clicks with xdoto
 input events), and reads the window back through its accessibility tree, the way a screen
 reader sees it:
 
-  Fisiere > Introducere date, order 3, the entries 1 2 3 / 4 5 6 / 7 8 10, Calculeaza
+  Fisiere > Introducere date, order 5 picked, 2 typed, Down
+    -> a 3 x 3 grid;
+  the entries 1 2 3 / 4 5 6 / 7 8 10 (Enter and the arrows between them, Tab after the last),
+  Enter on the focused Calculeaza
     -> the value box shows -3 and the duration box a whole number of milliseconds;
-  Prelucrare date > Salveaza rezultatul, a folder, a name, Salveaza rezultatul
+  the top-left 2 x 2 block copied and pasted while a cell is being typed into
+    -> the block fills the cells from that one;
+  Prelucrare date > Salveaza rezultatul, a folder, a name, Tab to Salveaza rezultatul, Enter
     -> the file holds exactly "-3" CR LF;
   Ajutor > Descrierea metodei, Ajutor > Utilizarea aplicatiei
     -> the two help texts;
@@ -478,12 +483,17 @@ class Session:
                           *[c for c in children(combo) if role(c) == "text"])
 
         self.step = "picking order 3"
-        # The box's text field, not its arrow: typing completes to the first item.
+        # The box's text field, not its arrow: typing completes to the first item. Down steps
+        # from the item the typed text selects (2 -> 3), not from the one picked before (5).
         click(next((c for c in children(combo) if role(c) == "text"), combo))
-        type_text("3")
+        type_text("5")
         key("Return")
-        table = wait_for("a 3 x 3 grid", lambda: self.window.find(
-            "table", where=lambda t: t.queryTable().nRows == 3 and t.queryTable().nColumns == 3))
+        wait_for("a 5 x 5 grid", lambda: self.grid_of_order(5))
+        key("ctrl+a")
+        type_text("2")
+        wait_for("a 2 x 2 grid", lambda: self.grid_of_order(2))
+        key("Down")
+        table = wait_for("a 3 x 3 grid", lambda: self.grid_of_order(3))
         button = wait_for("the button 'Calculeaza'",
                           lambda: self.window.find("push button", "Calculeaza"))
         # Named by its label, not by the order it shows; the order is its field's text.
@@ -495,26 +505,32 @@ class Session:
                           f"{labels_of(combo)}, text {field and text(field)!r}")
 
         self.step = "typing the entries"
+        # Enter takes a cell in, the arrows move on; Tab after the last entry takes it in and
+        # leaves the grid for "Calculeaza", where Enter computes.
         grid = table.queryTable()
         click(grid.getAccessibleAt(0, 0))
-        for row in ENTRIES:
-            for entry in row:
+        for r, row in enumerate(ENTRIES):
+            for c, entry in enumerate(row):
                 type_text(entry)
-                key("Tab")
+                if (r, c) == (len(ENTRIES) - 1, len(row) - 1):
+                    key("Tab")
+                elif c < len(row) - 1:
+                    key("Return", "Right")
+                else:
+                    key("Return", "Down", "Home")
 
         def cells():
-            shown = [[text(grid.getAccessibleAt(r, c)) for c in range(3)] for r in range(3)]
-            return shown if shown == ENTRIES else None
+            return [[text(grid.getAccessibleAt(r, c)) for c in range(3)] for r in range(3)]
 
         try:
-            wait_for("the grid to hold the typed entries", cells, timeout=5)
+            wait_for("the grid to hold the typed entries", lambda: cells() == ENTRIES, timeout=5)
         except Failure:
-            shown = [[text(grid.getAccessibleAt(r, c)) for c in range(3)] for r in range(3)]
-            raise Failure(f"the grid shows {shown} after typing {ENTRIES}")
-
+            raise Failure(f"the grid shows {cells()} after typing {ENTRIES}")
+        wait_for("Tab to move the focus to 'Calculeaza'",
+                 lambda: has_state(button, pyatspi.STATE_FOCUSED), timeout=5)
         self.step = "Calculeaza"
         EVENTS.clear()
-        click(button)
+        key("Return")
         value = wait_for("the value box", lambda: self.showing_edit(
             "Valoarea determinantului este"))
         value_text = wait_for(f"the value {VALUE!r}",
@@ -538,6 +554,26 @@ class Session:
             raise Failure(f"the duration box shows {duration_text!r}, not a whole number")
         log(f"value {value_text}, duration {duration_text} ms")
         self.shot("manual-entry.png")
+
+        self.step = "pasting a block into a cell being typed into"
+        # The top-left 2 x 2 block, copied, then pasted while "9" is being typed into the
+        # middle cell: the block fills the cells from there, clipped to the grid, in place of
+        # the 9.
+        click(grid.getAccessibleAt(0, 0))
+        key("shift+Down", "shift+Right", "ctrl+c")
+        click(grid.getAccessibleAt(1, 1))
+        type_text("9")
+        key("ctrl+v", "Return")
+        pasted = [["1", "2", "3"], ["4", "1", "2"], ["7", "4", "5"]]
+        try:
+            wait_for("the pasted block in the grid", lambda: cells() == pasted, timeout=5)
+        except Failure:
+            raise Failure(f"the grid shows {cells()} after the paste, not {pasted}")
+        log("pasted a 2 x 2 block into a cell being typed into")
+
+    def grid_of_order(self, n):
+        return self.window.find("table", where=lambda t: t.queryTable().nRows == n and
+                                t.queryTable().nColumns == n)
 
     def showing_edit(self, caption):
         edit = self.window.labeled_edit(caption)
@@ -587,7 +623,14 @@ class Session:
                               lambda b: has_state(b, pyatspi.STATE_ENABLED)))
 
         self.step = "Salveaza rezultatul (the button)"
-        click(button)
+        # From the name field past the folder tree to the button, which Enter presses.
+        key("Tab")
+        wait_for("the folder tree to take the focus",
+                 lambda: has_state(tree, pyatspi.STATE_FOCUSED), timeout=5)
+        key("Tab")
+        wait_for("the button 'Salveaza rezultatul' to take the focus",
+                 lambda: has_state(button, pyatspi.STATE_FOCUSED), timeout=5)
+        key("Return")
         saved = os.path.join(folder, "determinant.txt")
         wait_for(f"{saved} to be written", lambda: os.path.exists(saved) and
                  text(name_edit) == "")
