@@ -1,12 +1,15 @@
 // The folder tree and the file list over a folder tree that each test makes for itself.
 #include "widgets/shell_views.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -16,8 +19,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "tests/support/loads_folder.h"
 
 namespace {
 
@@ -40,20 +41,24 @@ std::vector<std::string> Names(const QAbstractItemView* view) {
   return names;
 }
 
-void MakeFile(const QString& path) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-  file.write("1\r\n5\r\n");
+// Paths are the file system's bytes, so that names that are no UTF-8 can be made.
+void MakeFile(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << path;
+  ASSERT_EQ(::write(fd, "1\r\n5\r\n", 6), 6);
+  ::close(fd);
 }
+
+void MakeFolder(const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0755), 0) << path; }
 
 class ShellViews : public ::testing::Test {
  protected:
   void SetUp() override {
     App();
     ASSERT_TRUE(temp_.isValid());
-    root_ = temp_.path();
+    root_ = temp_.path().toStdString();
     for (const char* folder : {"b_folder", "A_folder", ".hidden_folder", "b_folder/inner"}) {
-      ASSERT_TRUE(QDir(root_).mkpath(folder));
+      MakeFolder(root_ + "/" + folder);
     }
     for (const char* file : {"c.txt", "B.txt", "a.txt", ".hidden.txt", "b_folder/x.txt"}) {
       MakeFile(root_ + "/" + file);
@@ -71,13 +76,26 @@ class ShellViews : public ::testing::Test {
 
   // Shows root_ in the list, selected in the tree as a folder chosen there would be.
   void ShowRootFolder() {
-    ASSERT_TRUE(LoadsFolder(list_->FileSystemModel(), root_, [&] { tree_->SelectFolder(root_); }));
+    tree_->SelectFolder(root_);
     ASSERT_EQ(list_->FolderPath(), root_);
   }
 
-  QPoint Centre(const QString& name) const {
-    const QModelIndex index = list_->FileSystemModel()->index(root_ + "/" + name);
+  QPoint Centre(const std::string& name) const {
+    const QModelIndex index = list_->FolderModel()->IndexOf(name);
+    EXPECT_TRUE(index.isValid()) << name;
     return list_->visualRect(index).center();
+  }
+
+  // The names under the tree's folder at path, as the tree shows them.
+  std::vector<std::string> TreeNames(const std::string& path) const {
+    TFolderTreeModel* model = tree_->FolderModel();
+    const QModelIndex folder = model->IndexOf(path);
+    model->fetchMore(folder);
+    std::vector<std::string> names;
+    for (int row = 0; row < model->rowCount(folder); ++row) {
+      names.push_back(model->index(row, 0, folder).data().toString().toStdString());
+    }
+    return names;
   }
   // Below the last name of the first column, right of every column: no item there.
   QPoint EmptyArea() const {
@@ -85,7 +103,7 @@ class ShellViews : public ::testing::Test {
   }
 
   QTemporaryDir temp_;
-  QString root_;
+  std::string root_;
   std::unique_ptr<QWidget> window_;
   TShellTreeView* tree_ = nullptr;
   TShellListView* list_ = nullptr;
@@ -99,51 +117,44 @@ TEST_F(ShellViews, ListShowsFoldersFirstThenFilesByNameWithoutHiddenItems) {
 }
 
 TEST_F(ShellViews, TreeShowsFoldersOnly) {
-  QFileSystemModel* model = tree_->FileSystemModel();
-  const QModelIndex folder = model->index(root_);
-  ASSERT_TRUE(LoadsFolder(model, root_, [&] {
-    tree_->SelectFolder(root_);
-    tree_->expand(folder);
-  }));
-  std::vector<std::string> names;
-  for (int row = 0; row < model->rowCount(folder); ++row) {
-    names.push_back(model->index(row, 0, folder).data().toString().toStdString());
-  }
-  EXPECT_EQ(names, (std::vector<std::string>{"A_folder", "b_folder"}));
+  EXPECT_EQ(TreeNames(root_), (std::vector<std::string>{"A_folder", "b_folder"}));
 }
 
 TEST_F(ShellViews, PathTextIsTheFullPathWithATrailingSeparatorOnlyForTheRoot) {
   struct Case {
-    QString folder;
+    std::string folder;
     std::string path;
   };
   const std::vector<Case> cases = {
       {"/", "/"},
-      {root_, root_.toStdString()},
-      {root_ + "/b_folder/inner/", (root_ + "/b_folder/inner").toStdString()},
+      {root_, root_},
+      {root_ + "/b_folder/inner/", root_ + "/b_folder/inner"},
+      {root_ + "//b_folder/./inner/..", root_ + "/b_folder"},
   };
   for (const Case& c : cases) {
     tree_->SelectFolder(c.folder);
     EXPECT_TRUE(tree_->HasSelection()) << c.path;
     EXPECT_EQ(tree_->SelectedPath(), c.path);
-    EXPECT_EQ(list_->FolderPath().toStdString(), c.path);
+    EXPECT_EQ(list_->FolderPath(), c.path);
   }
 }
 
 TEST_F(ShellViews, TreeStartsOnTheHomeFolderAndTheLinkedListShowsIt) {
-  const QString home = QDir::homePath();
-  EXPECT_EQ(tree_->SelectedPath(), home.toStdString());
+  const std::string home = QDir::homePath().toStdString();
+  EXPECT_EQ(tree_->SelectedPath(), home);
   EXPECT_EQ(list_->FolderPath(), home);
-  EXPECT_TRUE(tree_->isExpanded(tree_->FileSystemModel()->index(home).parent()));
+  EXPECT_TRUE(tree_->isExpanded(tree_->FolderModel()->IndexOf(home).parent()));
 
   // A tree linked to no list unfolds to the home folder but selects nothing. It reads the
   // file system only once it is shown.
   TShellTreeView alone;
-  EXPECT_EQ(alone.FileSystemModel()->rootPath(), ".");
+  const QModelIndex top = alone.FolderModel()->index(0, 0);
+  EXPECT_EQ(top.data().toString(), QStringLiteral("/"));
+  EXPECT_TRUE(alone.FolderModel()->canFetchMore(top));
   alone.show();
   EXPECT_FALSE(alone.HasSelection());
   EXPECT_EQ(alone.SelectedPath(), "");
-  EXPECT_TRUE(alone.isExpanded(alone.FileSystemModel()->index(home).parent()));
+  EXPECT_TRUE(alone.isExpanded(alone.FolderModel()->IndexOf(home).parent()));
 }
 
 TEST_F(ShellViews, EveryLeftClickIsAClickAndSelectsWhatItHits) {
@@ -163,8 +174,7 @@ TEST_F(ShellViews, EveryLeftClickIsAClickAndSelectsWhatItHits) {
                       c.target ? Centre(c.target) : EmptyArea());
     EXPECT_EQ(clicks.count(), 1) << label;
     EXPECT_EQ(list_->HasSelection(), c.selected) << label;
-    EXPECT_EQ(list_->SelectedPath(), c.selected ? (root_ + "/" + c.target).toStdString() : "")
-        << label;
+    EXPECT_EQ(list_->SelectedPath(), c.selected ? root_ + "/" + c.target : "") << label;
   }
   // Other buttons are no clicks.
   clicks.clear();
@@ -178,32 +188,31 @@ TEST_F(ShellViews, KeyboardMovesTheSelectionWithoutAClick) {
   QSignalSpy clicks(list_, &TShellListView::Click);
   QTest::keyClick(list_, Qt::Key_Down);
   EXPECT_EQ(clicks.count(), 0);
-  EXPECT_EQ(list_->SelectedPath(), (root_ + "/B.txt").toStdString());
+  EXPECT_EQ(list_->SelectedPath(), root_ + "/B.txt");
 }
 
 TEST_F(ShellViews, DoubleClickOnAFolderOpensItBeforeTheSignalAndTheTreeFollows) {
   ShowRootFolder();
-  const QString folder = root_ + "/b_folder";
+  const std::string folder = root_ + "/b_folder";
   QSignalSpy clicks(list_, &TShellListView::Click);
-  QString shownAtSignal;
+  std::string shownAtSignal;
   bool selectedAtSignal = true;
   QObject::connect(list_, &TShellListView::DblClick, [&] {
     shownAtSignal = list_->FolderPath();
     selectedAtSignal = list_->HasSelection();
   });
   QSignalSpy dblClicks(list_, &TShellListView::DblClick);
-  ASSERT_TRUE(LoadsFolder(list_->FileSystemModel(), folder, [&] {
-    QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, Centre("b_folder"));
-    QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, Centre("b_folder"));
-    QTest::mouseRelease(list_->viewport(), Qt::LeftButton, {}, Centre("b_folder"));
-  }));
+  const QPoint at = Centre("b_folder");
+  QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseRelease(list_->viewport(), Qt::LeftButton, {}, at);
   EXPECT_EQ(clicks.count(), 1);  // the first click only; the closing release is not one
   EXPECT_EQ(dblClicks.count(), 1);
   EXPECT_EQ(shownAtSignal, folder);
   EXPECT_FALSE(selectedAtSignal);
   EXPECT_EQ(Names(list_), (std::vector<std::string>{"inner", "x.txt"}));
-  EXPECT_EQ(tree_->SelectedPath(), folder.toStdString());
-  EXPECT_TRUE(tree_->isExpanded(tree_->FileSystemModel()->index(root_)));
+  EXPECT_EQ(tree_->SelectedPath(), folder);
+  EXPECT_TRUE(tree_->isExpanded(tree_->FolderModel()->IndexOf(root_)));
 
   // The next plain click counts again.
   QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, EmptyArea());
@@ -217,19 +226,118 @@ TEST_F(ShellViews, DoubleClickOnAFileKeepsItSelectedAndTheFolderShown) {
   QTest::mouseDClick(list_->viewport(), Qt::LeftButton, {}, Centre("B.txt"));
   EXPECT_EQ(dblClicks.count(), 1);
   EXPECT_EQ(list_->FolderPath(), root_);
-  EXPECT_EQ(list_->SelectedPath(), (root_ + "/B.txt").toStdString());
+  EXPECT_EQ(list_->SelectedPath(), root_ + "/B.txt");
 }
 
-TEST_F(ShellViews, EnterOpensTheSelectedFolderAndBackspaceGoesUp) {
+// Enter is the keyboard's double click: a folder opens, a file stays selected and is
+// reported; Backspace goes up. None of them is a click.
+TEST_F(ShellViews, EnterActsAsADoubleClickOnTheSelectedItemAndBackspaceGoesUp) {
   ShowRootFolder();
-  QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, Centre("A_folder"));
   QSignalSpy clicks(list_, &TShellListView::Click);
+  QSignalSpy dblClicks(list_, &TShellListView::DblClick);
+  QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, Centre("B.txt"));
   QTest::keyClick(list_, Qt::Key_Return);
+  EXPECT_EQ(dblClicks.count(), 1);
+  EXPECT_EQ(list_->FolderPath(), root_);
+  EXPECT_EQ(list_->SelectedPath(), root_ + "/B.txt");
+
+  QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, Centre("A_folder"));
+  QTest::keyClick(list_, Qt::Key_Enter, Qt::KeypadModifier);
+  EXPECT_EQ(dblClicks.count(), 2);
   EXPECT_EQ(list_->FolderPath(), root_ + "/A_folder");
-  EXPECT_EQ(tree_->SelectedPath(), (root_ + "/A_folder").toStdString());
+  EXPECT_FALSE(list_->HasSelection());
+  EXPECT_EQ(tree_->SelectedPath(), root_ + "/A_folder");
+  QTest::keyClick(list_, Qt::Key_Return);  // nothing selected: nothing to act on
+  EXPECT_EQ(dblClicks.count(), 2);
   QTest::keyClick(list_, Qt::Key_Backspace);
   EXPECT_EQ(list_->FolderPath(), root_);
-  EXPECT_EQ(clicks.count(), 0);
+  EXPECT_EQ(tree_->SelectedPath(), root_);
+  EXPECT_EQ(clicks.count(), 2);  // the two mouse clicks only
+
+  // In the tree Enter reports a double click on the selected folder, and Backspace selects
+  // the folder above.
+  QSignalSpy treeDblClicks(tree_, &TShellTreeView::DblClick);
+  tree_->SelectFolder(root_ + "/b_folder/inner");
+  QTest::keyClick(tree_, Qt::Key_Return);
+  EXPECT_EQ(treeDblClicks.count(), 1);
+  EXPECT_EQ(tree_->SelectedPath(), root_ + "/b_folder/inner");
+  QTest::keyClick(tree_, Qt::Key_Backspace);
+  EXPECT_EQ(tree_->SelectedPath(), root_ + "/b_folder");
+  EXPECT_EQ(list_->FolderPath(), root_ + "/b_folder");
+}
+
+// What the views show is what they read; another program's changes show after F5 only, and
+// the chosen item keeps its path meanwhile.
+TEST_F(ShellViews, NothingIsWatchedAndF5ReadsAgain) {
+  ShowRootFolder();
+  ASSERT_EQ(TreeNames(root_), (std::vector<std::string>{"A_folder", "b_folder"}));
+  QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, Centre("B.txt"));
+  ASSERT_EQ(::unlink((root_ + "/B.txt").c_str()), 0);
+  MakeFile(root_ + "/d.txt");
+  MakeFolder(root_ + "/e_folder");
+  // Longer than any watcher would wait.
+  QTest::qWait(1500);
+  EXPECT_EQ(Names(list_),
+            (std::vector<std::string>{"A_folder", "b_folder", "a.txt", "B.txt", "c.txt"}));
+  EXPECT_EQ(list_->SelectedPath(), root_ + "/B.txt");
+  EXPECT_EQ(TreeNames(root_), (std::vector<std::string>{"A_folder", "b_folder"}));
+
+  QTest::keyClick(list_, Qt::Key_F5);
+  EXPECT_EQ(Names(list_), (std::vector<std::string>{"A_folder", "b_folder", "e_folder", "a.txt",
+                                                    "c.txt", "d.txt"}));
+  EXPECT_FALSE(list_->HasSelection());
+  // A selected item that is still there stays selected.
+  QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, Centre("c.txt"));
+  QTest::keyClick(list_, Qt::Key_F5);
+  EXPECT_EQ(list_->SelectedPath(), root_ + "/c.txt");
+
+  // F5 in the tree reads the folders again and keeps the selected one.
+  QTest::keyClick(tree_, Qt::Key_F5);
+  EXPECT_EQ(tree_->SelectedPath(), root_);
+  EXPECT_EQ(TreeNames(root_), (std::vector<std::string>{"A_folder", "b_folder", "e_folder"}));
+}
+
+// A name in another encoding (Latin-1 "a_\xe9t\xe9") is shown with U+FFFD for the bytes that
+// are no UTF-8, and its path keeps the real bytes.
+TEST_F(ShellViews, NamesThatAreNoUtf8AreShownAndKeepTheirBytes) {
+  const std::string file = "a_\xe9t\xe9.txt";
+  const std::string folder = "f_\xff";
+  MakeFile(root_ + "/" + file);
+  MakeFolder(root_ + "/" + folder);
+  MakeFile(root_ + "/" + folder + "/" + file);
+  ShowRootFolder();
+  const std::string shownFile = "a_\xEF\xBF\xBDt\xEF\xBF\xBD.txt";
+  EXPECT_EQ(Names(list_), (std::vector<std::string>{"A_folder", "b_folder", "f_\xEF\xBF\xBD",
+                                                    "a.txt", shownFile, "B.txt", "c.txt"}));
+  QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, Centre(file));
+  EXPECT_EQ(list_->SelectedPath(), root_ + "/" + file);
+
+  EXPECT_EQ(TreeNames(root_), (std::vector<std::string>{"A_folder", "b_folder", "f_\xEF\xBF\xBD"}));
+  tree_->SelectFolder(root_ + "/" + folder);
+  EXPECT_EQ(tree_->SelectedPath(), root_ + "/" + folder);
+  EXPECT_EQ(list_->FolderPath(), root_ + "/" + folder);
+  EXPECT_EQ(Names(list_), std::vector<std::string>{shownFile});
+  EXPECT_TRUE(list_->FolderModel()->IndexOf(file).isValid());
+  // The temporary folder cannot remove names that are no UTF-8.
+  EXPECT_EQ(::unlink((root_ + "/" + folder + "/" + file).c_str()), 0);
+  EXPECT_EQ(::rmdir((root_ + "/" + folder).c_str()), 0);
+  EXPECT_EQ(::unlink((root_ + "/" + file).c_str()), 0);
+}
+
+// The list's rows start at its model's top, so its accessible table holds every item of the
+// folder, each named by its name.
+TEST_F(ShellViews, EveryItemOfTheFolderIsAnAccessibleChildOfTheList) {
+  ShowRootFolder();
+  QAccessibleInterface* list = QAccessible::queryAccessibleInterface(list_);
+  ASSERT_NE(list, nullptr);
+  std::vector<std::string> names;
+  for (int i = 0; i < list->childCount(); ++i) {
+    QAccessibleInterface* item = list->child(i);
+    if (item && item->role() == QAccessible::ListItem) {
+      names.push_back(item->text(QAccessible::Name).toStdString());
+    }
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"A_folder", "b_folder", "a.txt", "B.txt", "c.txt"}));
 }
 
 TEST_F(ShellViews, F2RenamesTheItemOnDisk) {
@@ -241,23 +349,37 @@ TEST_F(ShellViews, F2RenamesTheItemOnDisk) {
   editor->setText("d.txt");
   QTest::keyClick(editor, Qt::Key_Return);
   // The editor hands its text to the model from the event queue.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(root_ + "/d.txt"); }));
-  EXPECT_FALSE(QFile::exists(root_ + "/c.txt"));
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return QFile::exists(QString::fromStdString(root_ + "/d.txt")); }));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(root_ + "/c.txt")));
+  EXPECT_EQ(Names(list_),
+            (std::vector<std::string>{"A_folder", "b_folder", "a.txt", "B.txt", "d.txt"}));
+  EXPECT_EQ(list_->SelectedPath(), root_ + "/d.txt");
+
+  // A name another item has is refused, and so is one with a separator.
+  for (const char* taken : {"a.txt", "x/y.txt"}) {
+    QTest::keyClick(list_, Qt::Key_F2);
+    editor = list_->viewport()->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(taken);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_TRUE(QFile::exists(QString::fromStdString(root_ + "/d.txt"))) << taken;
+  }
 }
 
 TEST_F(ShellViews, TreeDoubleClickReportsTheClickedFolder) {
   ShowRootFolder();
-  QFileSystemModel* model = tree_->FileSystemModel();
-  const QModelIndex folder = model->index(root_);
-  ASSERT_TRUE(LoadsFolder(model, root_, [&] { tree_->expand(folder); }));
-  const QModelIndex child = model->index(root_ + "/b_folder");
+  TFolderTreeModel* model = tree_->FolderModel();
+  tree_->expand(model->IndexOf(root_));
+  const QModelIndex child = model->IndexOf(root_ + "/b_folder");
   tree_->scrollTo(child);
   const QPoint centre = tree_->visualRect(child).center();
   QSignalSpy dblClicks(tree_, &TShellTreeView::DblClick);
   QTest::mouseClick(tree_->viewport(), Qt::LeftButton, {}, centre);
   QTest::mouseDClick(tree_->viewport(), Qt::LeftButton, {}, centre);
   EXPECT_EQ(dblClicks.count(), 1);
-  EXPECT_EQ(tree_->SelectedPath(), (root_ + "/b_folder").toStdString());
+  EXPECT_EQ(tree_->SelectedPath(), root_ + "/b_folder");
   EXPECT_EQ(list_->FolderPath(), root_ + "/b_folder");
 }
 

@@ -186,7 +186,7 @@ TEST_F(Appearance, EachScreenCommandGivesTheFocusToItsFirstControl) {
   // A folder chosen on a save screen: the path field, where the folder is read out.
   ComputeOrder3();
   form->Salveazrezultatul1->trigger();
-  form->ShellTreeView2->SelectFolder(QDir::homePath());
+  form->ShellTreeView2->SelectFolder(QDir::homePath().toStdString());
   emit form->ShellTreeView2->DblClick();
   EXPECT_EQ(QApplication::focusWidget(), form->LabeledEdit1);
 }

@@ -1,18 +1,20 @@
 // The file-selection, loading, save, help and exit screens, driven through the window's own
 // controls and menu commands over folders and data files that each test writes itself.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QFileSystemModel>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cstdio>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -21,7 +23,6 @@
 
 #include "engine/determinant.h"
 #include "numtext/numtext.h"
-#include "tests/support/loads_folder.h"
 #include "tests/window_fixture.h"
 #include "ui/Unit1.h"
 #include "widgets/application.h"
@@ -180,12 +181,12 @@ class UiFiles : public WindowTest {
   void OpenFileScreenOnData() {
     form->Incarcdatedinfisier1->trigger();
     TShellListView* list = form->ShellListView1;
-    ASSERT_TRUE(LoadsFolder(list->FileSystemModel(), data_, [&] { list->OpenFolder(data_); }));
+    list->OpenFolder(data_.toStdString());
   }
 
-  QPoint ItemCentre(const QString& name) {
+  QPoint ItemCentre(const std::string& name) {
     TShellListView* list = form->ShellListView1;
-    const QModelIndex index = list->FileSystemModel()->index(list->FolderPath() + "/" + name);
+    const QModelIndex index = list->FolderModel()->IndexOf(name);
     return list->visualRect(index).center();
   }
   QPoint EmptyArea() {
@@ -195,25 +196,26 @@ class UiFiles : public WindowTest {
   void ClickAt(QPoint at) {
     QTest::mouseClick(form->ShellListView1->viewport(), Qt::LeftButton, {}, at);
   }
-  void ClickItem(const QString& name) { ClickAt(ItemCentre(name)); }
+  void ClickItem(const std::string& name) { ClickAt(ItemCentre(name)); }
   void DoubleClickItem(const QString& name) {
     QWidget* viewport = form->ShellListView1->viewport();
-    const QPoint at = ItemCentre(name);
+    const QPoint at = ItemCentre(name.toStdString());
     QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseDClick(viewport, Qt::LeftButton, {}, at);
     QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
   }
   // Selects the file in the list and presses "Deschide".
   void Open(const QString& name) {
-    ClickItem(name);
+    ClickItem(name.toStdString());
     form->Button5->click();
   }
 
   // A double click on the folder in the save screens' tree.
-  void ChooseSaveFolder(const QString& path) {
+  void ChooseSaveFolder(const QString& path) { ChooseSaveFolder(path.toStdString()); }
+  void ChooseSaveFolder(const std::string& path) {
     TShellTreeView* tree = form->ShellTreeView2;
     tree->SelectFolder(path);
-    const QModelIndex index = tree->FileSystemModel()->index(path);
+    const QModelIndex index = tree->FolderModel()->IndexOf(path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !tree->visualRect(index).isEmpty(); }));
     const QPoint at = tree->visualRect(index).center();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
@@ -265,7 +267,7 @@ TEST_F(UiFiles, FileScreenFromTheMenuThroughClicksToALoad) {
       {"click on a file",
        [&] {
          TShellListView* list = f.ShellListView1;
-         ASSERT_TRUE(LoadsFolder(list->FileSystemModel(), data_, [&] { list->OpenFolder(data_); }));
+         list->OpenFolder(data_.toStdString());
          ClickItem("m3.txt");
        },
        with({{f.Button5, {456, 24}}}), [&] { EXPECT_TRUE(f.Button5->isEnabled()); }},
@@ -304,7 +306,7 @@ TEST_F(UiFiles, FileScreenFromTheMenuThroughClicksToALoad) {
        },
        selection,
        [&] {
-         EXPECT_EQ(f.ShellListView1->FolderPath(), data_);
+         EXPECT_EQ(f.ShellListView1->FolderPath(), data_.toStdString());
          EXPECT_EQ(f.ShellTreeView1->SelectedPath(), data_.toStdString());
        }},
   };
@@ -321,7 +323,7 @@ TEST_F(UiFiles, DoubleClickOnAFolderOpensItAndDeschideThenFindsNothing) {
   TForm1& f = *form;
   OpenFileScreenOnData();
   DoubleClickItem("sub");
-  EXPECT_EQ(f.ShellListView1->FolderPath(), data_ + "/sub");
+  EXPECT_EQ(f.ShellListView1->FolderPath(), (data_ + "/sub").toStdString());
   EXPECT_FALSE(f.ShellListView1->HasSelection());
   // As the first click of the two left it.
   EXPECT_FALSE(f.Button5->isHidden());
@@ -334,6 +336,91 @@ TEST_F(UiFiles, DoubleClickOnAFolderOpensItAndDeschideThenFindsNothing) {
   EXPECT_EQ(boxes[0].text, "Nu ati selectat niciun fisier!");
   EXPECT_TRUE(f.StringGrid1->isHidden());
   EXPECT_EQ(Order, 0);
+}
+
+// Enter is the keyboard's double click: on a file in the list it loads the file, on a folder
+// it opens it, and on a folder of a save screen's tree it shows the path and name fields.
+// Moving the selection with the keys still leaves "Deschide" alone.
+TEST_F(UiFiles, EnterOpensFilesAndFoldersAndChoosesTheSaveFolder) {
+  TForm1& f = *form;
+  OpenFileScreenOnData();
+  ClickAt(EmptyArea());
+  ASSERT_FALSE(f.Button5->isEnabled());
+  f.ShellListView1->setFocus();
+  const std::string m3 = (data_ + "/m3.txt").toStdString();
+  for (int i = 0; i < 10 && f.ShellListView1->SelectedPath() != m3; ++i) {
+    QTest::keyClick(f.ShellListView1, Qt::Key_Down);
+  }
+  ASSERT_EQ(f.ShellListView1->SelectedPath(), m3);
+  EXPECT_FALSE(f.Button5->isEnabled());
+  QTest::keyClick(f.ShellListView1, Qt::Key_Return);
+  EXPECT_EQ(Order, 3);
+  EXPECT_EQ(TextOf(f.StringGrid1).toStdString(), "1|2|3|4|5|6|7|8|10|");
+  EXPECT_FALSE(f.Button5->isHidden());
+  EXPECT_FALSE(f.Button5->isEnabled());  // as a double click leaves it
+  EXPECT_TRUE(f.Calculeaz1->isEnabled());
+
+  QTest::keyClick(f.ShellListView1, Qt::Key_Home);  // the folder "sub"
+  QTest::keyClick(f.ShellListView1, Qt::Key_Return);
+  EXPECT_EQ(f.ShellListView1->FolderPath(), (data_ + "/sub").toStdString());
+  EXPECT_EQ(f.ShellTreeView1->SelectedPath(), (data_ + "/sub").toStdString());
+  EXPECT_EQ(Order, 3);
+  QTest::keyClick(f.ShellListView1, Qt::Key_Backspace);
+  EXPECT_EQ(f.ShellListView1->FolderPath(), data_.toStdString());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+
+  f.Calculeaz1->trigger();
+  f.Salveazdateinfiier1->trigger();
+  ASSERT_TRUE(f.LabeledEdit1->isHidden());
+  f.ShellTreeView2->SelectFolder(out_.toStdString());
+  QTest::keyClick(f.ShellTreeView2, Qt::Key_Return);
+  EXPECT_FALSE(f.LabeledEdit1->isHidden());
+  EXPECT_FALSE(f.LabeledEdit2->isHidden());
+  EXPECT_EQ(f.LabeledEdit1->text(), out_);
+}
+
+// A file or folder named in another encoding (Latin-1 "\xe9") is listed with U+FFFD in its
+// name and opened, or saved into, by its real bytes.
+TEST_F(UiFiles, NamesThatAreNoUtf8AreOpenedAndSavedIntoByTheirBytes) {
+  TForm1& f = *form;
+  const std::string file = data_.toStdString() + "/\xe9t\xe9.txt";
+  const std::string folder = out_.toStdString() + "/d_\xff";
+  {
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fputs("1\r\n4\r\n", out);
+    std::fclose(out);
+  }
+  ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+  OpenFileScreenOnData();
+  ClickItem("\xe9t\xe9.txt");
+  f.Button5->click();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  EXPECT_EQ(Order, 1);
+  EXPECT_EQ(TextOf(f.StringGrid1).toStdString(), "4|");
+
+  f.Calculeaz1->trigger();
+  f.Salveazdateinfiier1->trigger();
+  ChooseSaveFolder(folder);
+  EXPECT_EQ(f.LabeledEdit1->text(), out_ + "/d_\uFFFD");
+  QTest::keyClicks(f.LabeledEdit2, "r");
+  f.Button8->click();
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+  std::FILE* saved = std::fopen((folder + "/r.txt").c_str(), "rb");
+  ASSERT_NE(saved, nullptr);
+  char bytes[16] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, saved), 6u);
+  std::fclose(saved);
+  EXPECT_EQ(std::string(bytes), "1\r\n4\r\n");
+  // A folder typed into the field is taken as typed.
+  f.LabeledEdit1->setText(out_);
+  QTest::keyClicks(f.LabeledEdit2, "t");
+  f.Button8->click();
+  EXPECT_EQ(ReadBytes(out_ + "/t.txt"), "1\r\n4\r\n");
+  // The temporary folder cannot remove names that are no UTF-8.
+  EXPECT_EQ(::unlink((folder + "/r.txt").c_str()), 0);
+  EXPECT_EQ(::rmdir(folder.c_str()), 0);
+  EXPECT_EQ(::unlink(file.c_str()), 0);
 }
 
 TEST_F(UiFiles, LoadSizesTheGridAndPlacesTheButtonForTheOrder) {
@@ -388,7 +475,7 @@ TEST_F(UiFiles, FailingLoadLeavesTheScreenOrderAndMatrix) {
     if (QString(c.file) == "missing.txt") {
       // Listed, then removed before it is opened.
       Write("missing.txt", "1\r\n1\r\n");
-      ASSERT_TRUE(QTest::qWaitFor([&] { return !ItemCentre("missing.txt").isNull(); }));
+      QTest::keyClick(f.ShellListView1, Qt::Key_F5);
       ClickItem("missing.txt");
       QFile::remove(data_ + "/missing.txt");
     } else {
@@ -428,7 +515,7 @@ TEST_F(UiFiles, AFileNamedAtStartOpensAsDeschideOpensIt) {
     boxes.clear();
     const QString given = QString(c.given).replace("<data>", data_);
     RunGuarded([&] { OpenDataFile(given.toStdString()); });
-    EXPECT_EQ(f.ShellListView1->FolderPath(), data_);
+    EXPECT_EQ(f.ShellListView1->FolderPath(), data_.toStdString());
     EXPECT_EQ(f.Label4->text(), kOrder + c.order);
     // A failure leaves the file-selection screen alone.
     EXPECT_EQ(f.StringGrid1->isHidden(), *c.message != '\0');

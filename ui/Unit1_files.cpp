@@ -52,10 +52,17 @@ void ShowSaveScreen() {
   form.ShellTreeView2->show();
 }
 
+// The folder last chosen in the save tree, as the file system names it, and the text the
+// path field got for it. A folder whose name is no UTF-8 shows U+FFFD in the field; while the
+// field still shows what the tree put there, the save goes to the real folder.
+std::string ChosenFolder;
+QString ChosenFolderText;
+
 // The folder field, "/", the name field and ".txt", as the fields stand: nothing trimmed.
 //   "/home/ana" and "abc.txt" -> "/home/ana/abc.txt.txt"
 std::string SavePath() {
-  return Form1->LabeledEdit1->text().toStdString() + "/" +
+  const QString folder = Form1->LabeledEdit1->text();
+  return (folder == ChosenFolderText ? ChosenFolder : folder.toStdString()) + "/" +
          Form1->LabeledEdit2->text().toStdString() + ".txt";
 }
 
@@ -127,7 +134,7 @@ void OpenDataFile(const std::string& path) {
   form.Incarcdatedinfisier1Click(form.Incarcdatedinfisier1);
   // The name's bytes as given: a file name need not be valid UTF-8.
   const std::filesystem::path file = std::filesystem::absolute(path);
-  form.ShellListView1->OpenFolder(QFile::decodeName(file.parent_path().c_str()));
+  form.ShellListView1->OpenFolder(file.parent_path().string());
   LoadDataFile(file.string());
 }
 
@@ -153,7 +160,9 @@ void TForm1::Salveazrezultatul1Click(QObject* /*Sender*/) {
 void TForm1::ShellTreeView2DblClick(QObject* /*Sender*/) {
   if (!ShellTreeView2->HasSelection()) return;
   LabeledEdit1->move(216, 64);
-  LabeledEdit1->setText(QString::fromStdString(ShellTreeView2->SelectedPath()));
+  ChosenFolder = ShellTreeView2->SelectedPath();
+  ChosenFolderText = ShownName(ChosenFolder);
+  LabeledEdit1->setText(ChosenFolderText);
   LabeledEdit1->show();
   LabeledEdit2->move(216, 104);
   LabeledEdit2->show();

@@ -1,26 +1,95 @@
 #include "widgets/shell_views.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCollator>
 #include <QDir>
-#include <QFileSystemModel>
+#include <QFile>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTimer>
+#include <algorithm>
+#include <numeric>
 
 namespace {
 
 constexpr int kTreeIndent = 19;
 
-// A model of the whole file system; the views differ only in what it lists. Hidden items
-// (names starting with a dot) are left out of both. Renaming in place renames on disk.
-QFileSystemModel* MakeModel(QObject* owner, QDir::Filters filter) {
-  auto* model = new QFileSystemModel(owner);
-  model->setFilter(filter | QDir::NoDotAndDotDot);
-  model->setReadOnly(false);
-  // Directories come first, then names in natural, case-blind order.
-  model->sort(0, Qt::AscendingOrder);
-  return model;
+// The collation of the views: digits as numbers, case ignored.
+QCollator NameCollator() {
+  QCollator collator;
+  collator.setNumericMode(true);
+  collator.setCaseSensitivity(Qt::CaseInsensitive);
+  return collator;
+}
+
+// The order of the items: folders first, then by shown name; names that collate alike (a.txt
+// and A.txt) by their bytes, so that the order never depends on the order of reading.
+void SortEntries(std::vector<TFolderEntry>& entries) {
+  // Not QCollatorSortKey: under the C locale its keys tell upper from lower case.
+  const QCollator collator = NameCollator();
+  std::vector<QString> keys;
+  keys.reserve(entries.size());
+  for (const TFolderEntry& entry : entries) keys.push_back(ShownName(entry.name));
+  std::vector<std::size_t> order(entries.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    if (entries[a].isFolder != entries[b].isFolder) return entries[a].isFolder;
+    const int by = collator.compare(keys[a], keys[b]);
+    if (by != 0) return by < 0;
+    return entries[a].name < entries[b].name;
+  });
+  std::vector<TFolderEntry> sorted;
+  sorted.reserve(entries.size());
+  for (std::size_t i : order) sorted.push_back(std::move(entries[i]));
+  entries = std::move(sorted);
+}
+
+bool IsFolderPath(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string HomePath() { return QFile::encodeName(QDir::homePath()).toStdString(); }
+
+// The folder above path, or empty above the root.
+std::string ParentPath(const std::string& path) {
+  if (path.empty() || path == "/") return {};
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Renames the item from in folder to the name typed. A name that holds a separator or is
+// empty, and a name that another item already has, are refused, as the file system would
+// otherwise move the item or replace the other one.
+bool RenameItem(const std::string& folder, const std::string& from, const std::string& to) {
+  if (to.empty() || to == "." || to == ".." || to.find('/') != std::string::npos ||
+      to.find('\0') != std::string::npos) {
+    return false;
+  }
+  struct stat st;
+  const std::string target = ChildPath(folder, to);
+  if (::lstat(target.c_str(), &st) == 0) return false;
+  return ::rename(ChildPath(folder, from).c_str(), target.c_str()) == 0;
+}
+
+QIcon IconOf(const std::string& path, bool isFolder) {
+  static const QFileIconProvider provider;
+  const QString shown = ShownName(path);
+  // A path that is no UTF-8 cannot be handed to the icon lookup; its kind still can.
+  if (shown.toStdString() != path) {
+    return provider.icon(isFolder ? QAbstractFileIconProvider::Folder
+                                  : QAbstractFileIconProvider::File);
+  }
+  return provider.icon(QFileInfo(shown));
 }
 
 // The selection keeps its colours while another control has the focus.
@@ -50,30 +119,349 @@ QModelIndex SelectedItem(const QAbstractItemView* view) {
   return {};
 }
 
-// The full path: "/" for the root, and no trailing separator for anything else.
-std::string PathText(const QFileSystemModel* model, const QModelIndex& item) {
-  return item.isValid() ? model->filePath(item).toStdString() : std::string();
+bool IsEnter(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
 }  // namespace
+
+std::vector<TFolderEntry> ReadFolder(const std::string& path, bool foldersOnly) {
+  std::vector<TFolderEntry> entries;
+  DIR* folder = ::opendir(path.c_str());
+  if (folder == nullptr) return entries;
+  const int fd = ::dirfd(folder);
+  while (const dirent* item = ::readdir(folder)) {
+    const std::string name = item->d_name;
+    if (name.empty() || name[0] == '.') continue;
+    bool isFolder = item->d_type == DT_DIR;
+    bool isFile = item->d_type == DT_REG;
+    if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) {
+      struct stat st;
+      if (::fstatat(fd, item->d_name, &st, 0) != 0) continue;
+      isFolder = S_ISDIR(st.st_mode);
+      isFile = S_ISREG(st.st_mode);
+    }
+    if (isFolder || (isFile && !foldersOnly)) entries.push_back({name, isFolder});
+  }
+  ::closedir(folder);
+  SortEntries(entries);
+  return entries;
+}
+
+QString ShownName(const std::string& name) {
+  return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+std::string ChildPath(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+std::string CleanPath(const std::string& path) {
+  if (path.empty() || path[0] != '/') return {};
+  std::vector<std::string> parts;
+  std::size_t begin = 0;
+  while (begin <= path.size()) {
+    std::size_t end = path.find('/', begin);
+    if (end == std::string::npos) end = path.size();
+    const std::string part = path.substr(begin, end - begin);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    begin = end + 1;
+  }
+  std::string clean;
+  for (const std::string& part : parts) clean += "/" + part;
+  return clean.empty() ? "/" : clean;
+}
+
+// ---------------------------------------------------------------------------------------
+// TFolderListModel
+
+TFolderListModel::TFolderListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void TFolderListModel::SetFolder(const std::string& path) {
+  beginResetModel();
+  folder_ = path;
+  entries_ = ReadFolder(folder_, false);
+  icons_.assign(entries_.size(), QIcon());
+  endResetModel();
+}
+
+void TFolderListModel::Reload() { SetFolder(folder_); }
+
+std::string TFolderListModel::Name(const QModelIndex& index) const {
+  return index.isValid() ? entries_[static_cast<std::size_t>(index.row())].name : std::string();
+}
+
+std::string TFolderListModel::Path(const QModelIndex& index) const {
+  return index.isValid() ? ChildPath(folder_, Name(index)) : std::string();
+}
+
+bool TFolderListModel::IsFolder(const QModelIndex& index) const {
+  return index.isValid() && entries_[static_cast<std::size_t>(index.row())].isFolder;
+}
+
+QModelIndex TFolderListModel::IndexOf(const std::string& name) const {
+  for (std::size_t row = 0; row < entries_.size(); ++row) {
+    if (entries_[row].name == name) return index(static_cast<int>(row));
+  }
+  return {};
+}
+
+int TFolderListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+}
+
+QVariant TFolderListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const auto row = static_cast<std::size_t>(index.row());
+  const TFolderEntry& entry = entries_[row];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return ShownName(entry.name);
+    case Qt::DecorationRole:
+      if (icons_[row].isNull())
+        icons_[row] = IconOf(ChildPath(folder_, entry.name), entry.isFolder);
+      return icons_[row];
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags TFolderListModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemNeverHasChildren;
+}
+
+bool TFolderListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole) return false;
+  TFolderEntry& entry = entries_[static_cast<std::size_t>(index.row())];
+  const QString typed = value.toString();
+  // An edit left as it was renames nothing, also where the name is shown with U+FFFD.
+  if (typed == ShownName(entry.name)) return true;
+  const std::string name = typed.toStdString();
+  if (!RenameItem(folder_, entry.name, name)) return false;
+  entry.name = name;
+  icons_[static_cast<std::size_t>(index.row())] = QIcon();
+  emit dataChanged(index, index);
+  Sort();
+  return true;
+}
+
+void TFolderListModel::Sort() {
+  emit layoutAboutToBeChanged();
+  const QModelIndexList before = persistentIndexList();
+  std::vector<std::string> names;
+  for (const QModelIndex& index : before) names.push_back(Name(index));
+  SortEntries(entries_);
+  icons_.assign(entries_.size(), QIcon());
+  QModelIndexList after;
+  for (const std::string& name : names) after.append(IndexOf(name));
+  changePersistentIndexList(before, after);
+  emit layoutChanged();
+}
+
+// ---------------------------------------------------------------------------------------
+// TFolderTreeModel
+
+struct TFolderTreeModel::Node {
+  std::string name;  // "/" for the root folder
+  Node* parent = nullptr;
+  std::vector<std::unique_ptr<Node>> children;
+  bool loaded = false;
+
+  int Row() const {
+    const auto& siblings = parent->children;
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+      if (siblings[i].get() == this) return static_cast<int>(i);
+    }
+    return -1;
+  }
+};
+
+TFolderTreeModel::TFolderTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), top_(std::make_unique<Node>()) {
+  top_->loaded = true;
+  auto root = std::make_unique<Node>();
+  root->name.push_back('/');
+  root->parent = top_.get();
+  top_->children.push_back(std::move(root));
+  folderIcon_ = QFileIconProvider().icon(QAbstractFileIconProvider::Folder);
+}
+
+TFolderTreeModel::~TFolderTreeModel() = default;
+
+TFolderTreeModel::Node* TFolderTreeModel::NodeOf(const QModelIndex& index) const {
+  return index.isValid() ? static_cast<Node*>(index.internalPointer()) : top_.get();
+}
+
+QModelIndex TFolderTreeModel::IndexOfNode(Node* node) const {
+  if (node == top_.get()) return {};
+  return createIndex(node->Row(), 0, node);
+}
+
+std::string TFolderTreeModel::PathOf(const Node* node) const {
+  if (node == top_.get()) return {};
+  if (node->parent == top_.get()) return node->name;
+  return ChildPath(PathOf(node->parent), node->name);
+}
+
+std::string TFolderTreeModel::Path(const QModelIndex& index) const {
+  return index.isValid() ? PathOf(NodeOf(index)) : std::string();
+}
+
+void TFolderTreeModel::Load(Node* node) {
+  if (node->loaded) return;
+  std::vector<TFolderEntry> folders = ReadFolder(PathOf(node), true);
+  const QModelIndex index = IndexOfNode(node);
+  if (folders.empty()) {
+    node->loaded = true;
+    // The mark that promised folders goes.
+    emit dataChanged(index, index);
+    return;
+  }
+  beginInsertRows(index, 0, static_cast<int>(folders.size()) - 1);
+  for (TFolderEntry& folder : folders) {
+    auto child = std::make_unique<Node>();
+    child->name = std::move(folder.name);
+    child->parent = node;
+    node->children.push_back(std::move(child));
+  }
+  node->loaded = true;
+  endInsertRows();
+}
+
+QModelIndex TFolderTreeModel::IndexOf(const std::string& path) {
+  const std::string clean = CleanPath(path);
+  if (clean.empty()) return {};
+  Node* node = top_->children.front().get();
+  std::size_t begin = 1;
+  while (begin < clean.size()) {
+    std::size_t end = clean.find('/', begin);
+    if (end == std::string::npos) end = clean.size();
+    const std::string part = clean.substr(begin, end - begin);
+    Load(node);
+    Node* next = nullptr;
+    for (const auto& child : node->children) {
+      if (child->name == part) next = child.get();
+    }
+    if (next == nullptr) return {};
+    node = next;
+    begin = end + 1;
+  }
+  return IndexOfNode(node);
+}
+
+void TFolderTreeModel::Reload() {
+  beginResetModel();
+  Node* root = top_->children.front().get();
+  root->children.clear();
+  root->loaded = false;
+  endResetModel();
+}
+
+QModelIndex TFolderTreeModel::index(int row, int column, const QModelIndex& parent) const {
+  const Node* node = NodeOf(parent);
+  if (column != 0 || row < 0 || row >= static_cast<int>(node->children.size())) return {};
+  return createIndex(row, 0, node->children[static_cast<std::size_t>(row)].get());
+}
+
+QModelIndex TFolderTreeModel::parent(const QModelIndex& index) const {
+  if (!index.isValid()) return {};
+  return IndexOfNode(NodeOf(index)->parent);
+}
+
+int TFolderTreeModel::rowCount(const QModelIndex& parent) const {
+  if (parent.column() > 0) return 0;
+  const Node* node = NodeOf(parent);
+  return node->loaded ? static_cast<int>(node->children.size()) : 0;
+}
+
+int TFolderTreeModel::columnCount(const QModelIndex& /*parent*/) const { return 1; }
+
+bool TFolderTreeModel::hasChildren(const QModelIndex& parent) const {
+  if (parent.column() > 0) return false;
+  const Node* node = NodeOf(parent);
+  // A folder not read yet may hold folders; reading every folder to know would cost a read
+  // of each shown one.
+  return !node->loaded || !node->children.empty();
+}
+
+bool TFolderTreeModel::canFetchMore(const QModelIndex& parent) const {
+  return !NodeOf(parent)->loaded;
+}
+
+void TFolderTreeModel::fetchMore(const QModelIndex& parent) { Load(NodeOf(parent)); }
+
+QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid()) return {};
+  const Node* node = NodeOf(index);
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+      return ShownName(node->name);
+    case Qt::DecorationRole:
+      return folderIcon_;
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags TFolderTreeModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+  if (NodeOf(index)->parent != top_.get()) flags |= Qt::ItemIsEditable;
+  return flags;
+}
+
+bool TFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole) return false;
+  Node* node = NodeOf(index);
+  if (node->parent == top_.get()) return false;
+  const QString typed = value.toString();
+  if (typed == ShownName(node->name)) return true;
+  const std::string name = typed.toStdString();
+  if (!RenameItem(PathOf(node->parent), node->name, name)) return false;
+  node->name = name;
+  emit dataChanged(index, index);
+  // The renamed folder takes its place among its neighbours.
+  Node* parentNode = node->parent;
+  const QModelIndex parentIndex = IndexOfNode(parentNode);
+  emit layoutAboutToBeChanged({QPersistentModelIndex(parentIndex)});
+  const QModelIndexList before = persistentIndexList();
+  std::vector<TFolderEntry> names;
+  for (const auto& child : parentNode->children) names.push_back({child->name, true});
+  std::vector<std::unique_ptr<Node>> children = std::move(parentNode->children);
+  SortEntries(names);
+  for (const TFolderEntry& entry : names) {
+    for (auto& child : children) {
+      if (child && child->name == entry.name) parentNode->children.push_back(std::move(child));
+    }
+  }
+  QModelIndexList after;
+  for (const QModelIndex& old : before) {
+    after.append(createIndex(NodeOf(old)->Row(), old.column(), NodeOf(old)));
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({QPersistentModelIndex(parentIndex)});
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------
 // TShellTreeView
 
 TShellTreeView::TShellTreeView(QWidget* parent)
-    : QTreeView(parent), model_(MakeModel(this, QDir::AllDirs | QDir::Drives)) {
-  // Shaped while the model is still empty: hiding a column lays out every row there is.
+    : QTreeView(parent), model_(new TFolderTreeModel(this)) {
   setModel(model_);
-  for (int column = 1; column < model_->columnCount(); ++column) hideColumn(column);
   setHeaderHidden(true);
   setIndentation(kTreeIndent);
   setRootIsDecorated(false);
   SetUpShellView(this);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TShellTreeView::FollowSelection);
-  connect(model_, &QFileSystemModel::directoryLoaded, this, [this] {
-    if (start_.isValid()) scrollTo(start_);
-  });
 }
 
 // The file system is read from the first time the tree is shown or asked to select, not
@@ -81,11 +469,9 @@ TShellTreeView::TShellTreeView(QWidget* parent)
 void TShellTreeView::Start() {
   if (started_) return;
   started_ = true;
-  model_->setRootPath(QDir::rootPath());
-  // The tree opens on the user's home folder, or on the linked list's folder. Until the
-  // user acts, keep it in view while the folders around it are still being read.
-  start_ = model_->index(QDir::homePath());
-  Reveal(start_);
+  // The tree opens on the user's home folder, or on the linked list's folder.
+  inView_ = model_->IndexOf(HomePath());
+  Reveal(inView_);
   if (list_ != nullptr) SelectFolder(list_->FolderPath());
 }
 
@@ -99,15 +485,28 @@ void TShellTreeView::SetShellListView(TShellListView* list) {
 
 bool TShellTreeView::HasSelection() const { return SelectedItem(this).isValid(); }
 
-std::string TShellTreeView::SelectedPath() const { return PathText(model_, SelectedItem(this)); }
+std::string TShellTreeView::SelectedPath() const { return model_->Path(SelectedItem(this)); }
 
-void TShellTreeView::SelectFolder(const QString& path) {
+void TShellTreeView::SelectFolder(const std::string& path) {
   Start();
-  QModelIndex index = model_->index(path);
+  const QModelIndex index = model_->IndexOf(path);
   if (!index.isValid()) return;
   Reveal(index);
-  if (start_.isValid()) start_ = index;
+  if (inView_.isValid()) inView_ = index;
   setCurrentIndex(index);
+}
+
+void TShellTreeView::Reload() {
+  // The nearest folder above a selected one that has gone stays selected.
+  std::string selected = SelectedPath();
+  model_->Reload();
+  while (!selected.empty() && !IsFolderPath(selected)) selected = ParentPath(selected);
+  if (!selected.empty()) {
+    SelectFolder(selected);
+  } else {
+    Reveal(model_->IndexOf(HomePath()));
+  }
+  if (list_ != nullptr) list_->Reload();
 }
 
 void TShellTreeView::Reveal(const QModelIndex& index) {
@@ -125,7 +524,7 @@ void TShellTreeView::Reveal(const QModelIndex& index) {
 void TShellTreeView::FollowSelection() {
   if (list_ == nullptr) return;
   const QModelIndex selected = SelectedItem(this);
-  if (selected.isValid()) list_->ShowFolder(model_->filePath(selected));
+  if (selected.isValid()) list_->ShowFolder(model_->Path(selected));
 }
 
 // A tree made while hidden scrolls before its rows have their final places; the first show
@@ -138,32 +537,52 @@ void TShellTreeView::showEvent(QShowEvent* event) {
     Reveal(revealWhenShown_);
     revealWhenShown_ = QPersistentModelIndex();
   }
+  // Only while no other folder has been made current meanwhile.
   QTimer::singleShot(0, this, [this] {
-    if (start_.isValid()) scrollTo(start_);
+    const QModelIndex current = currentIndex();
+    if (inView_.isValid() && (!current.isValid() || current == inView_)) scrollTo(inView_);
   });
 }
 
-void TShellTreeView::mousePressEvent(QMouseEvent* event) {
-  start_ = QPersistentModelIndex();
-  QTreeView::mousePressEvent(event);
-}
-
 void TShellTreeView::keyPressEvent(QKeyEvent* event) {
-  start_ = QPersistentModelIndex();
+  inView_ = QPersistentModelIndex();
+  if (state() != QAbstractItemView::EditingState) {
+    if (IsEnter(event)) {
+      emit DblClick();
+      return;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+      const QModelIndex above = SelectedItem(this).parent();
+      if (above.isValid()) {
+        setCurrentIndex(above);
+        scrollTo(above);
+      }
+      return;
+    }
+    if (event->key() == Qt::Key_F5) {
+      Reload();
+      return;
+    }
+  }
   QTreeView::keyPressEvent(event);
 }
 
 void TShellTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
-  start_ = QPersistentModelIndex();
+  inView_ = QPersistentModelIndex();
   QTreeView::mouseDoubleClickEvent(event);
   if (event->button() == Qt::LeftButton) emit DblClick();
+}
+
+void TShellTreeView::mousePressEvent(QMouseEvent* event) {
+  inView_ = QPersistentModelIndex();
+  QTreeView::mousePressEvent(event);
 }
 
 // ---------------------------------------------------------------------------------------
 // TShellListView
 
 TShellListView::TShellListView(QWidget* parent)
-    : QListView(parent), model_(MakeModel(this, QDir::AllDirs | QDir::Files | QDir::Drives)) {
+    : QListView(parent), model_(new TFolderListModel(this)) {
   setModel(model_);
   // Names in columns, filled top to bottom, as a list of names is read.
   setViewMode(QListView::ListMode);
@@ -175,13 +594,13 @@ TShellListView::TShellListView(QWidget* parent)
   // The home folder is read once the list is shown or its tree starts (see TShellTreeView).
 }
 
-QString TShellListView::FolderPath() const {
-  return folder_.isEmpty() ? QDir::homePath() : folder_;
+std::string TShellListView::FolderPath() const {
+  return model_->Folder().empty() ? HomePath() : model_->Folder();
 }
 
 void TShellListView::showEvent(QShowEvent* event) {
   QListView::showEvent(event);
-  if (folder_.isEmpty()) ShowFolder(QDir::homePath());
+  if (model_->Folder().empty()) ShowFolder(HomePath());
 }
 
 void TShellListView::SetShellTreeView(TShellTreeView* tree) {
@@ -192,20 +611,30 @@ void TShellListView::SetShellTreeView(TShellTreeView* tree) {
 
 bool TShellListView::HasSelection() const { return SelectedItem(this).isValid(); }
 
-std::string TShellListView::SelectedPath() const { return PathText(model_, SelectedItem(this)); }
+std::string TShellListView::SelectedPath() const { return model_->Path(SelectedItem(this)); }
 
-void TShellListView::ShowFolder(const QString& path) {
-  if (path == folder_) return;
-  const QModelIndex index = model_->setRootPath(path);
-  if (!index.isValid()) return;
-  folder_ = model_->filePath(index);
-  setRootIndex(index);
+void TShellListView::ShowFolder(const std::string& path) {
+  const std::string clean = CleanPath(path);
+  if (clean.empty() || clean == model_->Folder() || !IsFolderPath(clean)) return;
+  model_->SetFolder(clean);
   selectionModel()->clear();
 }
 
-void TShellListView::OpenFolder(const QString& path) {
+void TShellListView::OpenFolder(const std::string& path) {
   ShowFolder(path);
-  if (tree_ != nullptr) tree_->SelectFolder(folder_);
+  if (tree_ != nullptr) tree_->SelectFolder(model_->Folder());
+}
+
+void TShellListView::Reload() {
+  const std::string selected = model_->Name(SelectedItem(this));
+  const std::string current = model_->Name(currentIndex());
+  model_->Reload();
+  const QModelIndex again = model_->IndexOf(selected);
+  if (!selected.empty() && again.isValid()) {
+    selectionModel()->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
+  } else if (const QModelIndex at = model_->IndexOf(current); !current.empty() && at.isValid()) {
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+  }
 }
 
 void TShellListView::mousePressEvent(QMouseEvent* event) {
@@ -236,21 +665,29 @@ void TShellListView::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   releaseEndsDoubleClick_ = true;
   const QModelIndex index = indexAt(event->position().toPoint());
-  if (index.isValid() && model_->isDir(index)) OpenFolder(model_->filePath(index));
+  if (model_->IsFolder(index)) OpenFolder(model_->Path(index));
   emit DblClick();
 }
 
-// Enter opens the selected folder and Backspace goes up one folder; neither is a click.
+// Enter is the keyboard's double click on the selected item: a folder opens, and a file is
+// reported, as a double click on it is. Backspace goes up one folder, F5 reads the folder
+// again. None of them is a click.
 void TShellListView::keyPressEvent(QKeyEvent* event) {
   if (state() != QAbstractItemView::EditingState) {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (IsEnter(event)) {
       const QModelIndex selected = SelectedItem(this);
-      if (selected.isValid() && model_->isDir(selected)) OpenFolder(model_->filePath(selected));
+      if (!selected.isValid()) return;
+      if (model_->IsFolder(selected)) OpenFolder(model_->Path(selected));
+      emit DblClick();
       return;
     }
     if (event->key() == Qt::Key_Backspace) {
-      QDir folder(folder_);
-      if (folder.cdUp()) OpenFolder(folder.absolutePath());
+      const std::string above = ParentPath(model_->Folder());
+      if (!above.empty()) OpenFolder(above);
+      return;
+    }
+    if (event->key() == Qt::Key_F5) {
+      Reload();
       return;
     }
   }

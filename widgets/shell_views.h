@@ -1,16 +1,118 @@
 // The folder tree and the file list of the computer's file system.
+//
+// Both read a folder when they show it and never watch it: what they show stays as it was read
+// until F5 reads it again, so an item the user chose keeps its path even when another program
+// removes or renames the file meanwhile. Names are the file system's bytes: a name that is no
+// valid UTF-8 is shown with U+FFFD for the bytes that cannot be shown, and its path keeps the
+// real bytes.
 #pragma once
 
+#include <QAbstractItemModel>
+#include <QAbstractListModel>
+#include <QIcon>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <QString>
 #include <QTreeView>
+#include <memory>
 #include <string>
+#include <vector>
 
-class QFileSystemModel;
 class TShellListView;
 
-// A tree of folders only, rooted at the file system's root.
+// One item of a folder: its name as the file system holds it.
+struct TFolderEntry {
+  std::string name;
+  bool isFolder = false;
+};
+
+// The items of the folder at path: folders, then files, each in natural, case-blind order of
+// their names ("a.txt", "B.txt", "c2", "c10"). Hidden items (names starting with a dot) are
+// left out, and so is whatever is neither a folder nor a file (a dangling link, a device, a
+// pipe, a socket); a link counts as what it names. A folder that cannot be read has no items.
+std::vector<TFolderEntry> ReadFolder(const std::string& path, bool foldersOnly);
+// A name as the views show it: UTF-8, with U+FFFD for the bytes that are no UTF-8.
+QString ShownName(const std::string& name);
+// The path of name inside folder: "/" and "a" -> "/a", "/home/x" and "a" -> "/home/x/a".
+std::string ChildPath(const std::string& folder, const std::string& name);
+// A path without empty and "." parts, ".." taken back, no trailing separator but for the
+// root: "/a//b/./c/../" -> "/a/b". Empty for a path that does not start at the root.
+std::string CleanPath(const std::string& path);
+
+// The items of one folder as the list's rows, from the top of the model: an item view (and
+// its accessible table) shows them all without a root index. Renaming an item renames it on
+// disk.
+class TFolderListModel : public QAbstractListModel {
+  Q_OBJECT
+
+ public:
+  explicit TFolderListModel(QObject* parent = nullptr);
+
+  // Reads the folder at path, which must exist, and shows its items.
+  void SetFolder(const std::string& path);
+  // Reads the shown folder again.
+  void Reload();
+  const std::string& Folder() const { return folder_; }
+
+  // The item's name as the file system holds it, and its full path.
+  std::string Name(const QModelIndex& index) const;
+  std::string Path(const QModelIndex& index) const;
+  bool IsFolder(const QModelIndex& index) const;
+  // The row of the item with that name, or an invalid index.
+  QModelIndex IndexOf(const std::string& name) const;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+ private:
+  void Sort();
+
+  std::string folder_;
+  std::vector<TFolderEntry> entries_;
+  mutable std::vector<QIcon> icons_;  // made when first shown
+};
+
+// The folders of the file system: one top item, the root "/", whose folders are read when a
+// view unfolds it, and so on down. Renaming a folder renames it on disk.
+class TFolderTreeModel : public QAbstractItemModel {
+  Q_OBJECT
+
+ public:
+  explicit TFolderTreeModel(QObject* parent = nullptr);
+  ~TFolderTreeModel() override;
+
+  // The folder at path, reading the folders above it as needed; invalid when it is not there.
+  QModelIndex IndexOf(const std::string& path);
+  std::string Path(const QModelIndex& index) const;
+  // Forgets every folder read, so that unfolding reads them again.
+  void Reload();
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = QModelIndex()) const override;
+  QModelIndex parent(const QModelIndex& index) const override;
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+  bool hasChildren(const QModelIndex& parent = QModelIndex()) const override;
+  bool canFetchMore(const QModelIndex& parent) const override;
+  void fetchMore(const QModelIndex& parent) override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+ private:
+  struct Node;
+  Node* NodeOf(const QModelIndex& index) const;
+  QModelIndex IndexOfNode(Node* node) const;
+  std::string PathOf(const Node* node) const;
+  void Load(Node* node);
+
+  std::unique_ptr<Node> top_;  // holds the root folder "/" as its one child
+  QIcon folderIcon_;
+};
+
+// A tree of folders only, rooted at the file system's root. Enter reports a double click on
+// the selected folder, Backspace selects the folder above, F5 reads the folders again.
 class TShellTreeView : public QTreeView {
   Q_OBJECT
 
@@ -21,42 +123,47 @@ class TShellTreeView : public QTreeView {
   void SetShellListView(TShellListView* list);
 
   bool HasSelection() const;
-  // The selected folder's full path (no trailing separator except for the root).
+  // The selected folder's full path (no trailing separator except for the root), as bytes.
   std::string SelectedPath() const;
 
   // Selects the folder at path, unfolding the folders above it.
-  void SelectFolder(const QString& path);
-  QFileSystemModel* FileSystemModel() const { return model_; }
+  void SelectFolder(const std::string& path);
+  // Reads the folders again, keeps the selected folder selected if it is still there, and
+  // has the linked list read its folder again.
+  void Reload();
+  TFolderTreeModel* FolderModel() const { return model_; }
 
  signals:
-  // A double click anywhere in the tree.
+  // A double click anywhere in the tree, and Enter.
   void DblClick();
 
  protected:
-  void mousePressEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void Start();
-  // Unfolds the folders above path and scrolls it into view.
+  // Unfolds the folders above index and scrolls it into view.
   void Reveal(const QModelIndex& index);
   void FollowSelection();
 
-  QFileSystemModel* model_;
+  TFolderTreeModel* model_;
   TShellListView* list_ = nullptr;
-  // The folder kept in view while the model fills in its neighbours, until the user acts.
-  QPersistentModelIndex start_;
   // Unfolding lays the rows out, which costs more than anything else at start; a tree that
   // was never shown unfolds to this folder when it first is.
   QPersistentModelIndex revealWhenShown_;
+  // The folder kept in view: a tree made while hidden scrolls before its rows have their
+  // final places.
+  QPersistentModelIndex inView_;
   bool everShown_ = false;
   bool started_ = false;
 };
 
 // The folders and files of one folder, folders first, hidden items not listed, one
-// selected item at most.
+// selected item at most. Enter does what a double click on the selected item does,
+// Backspace opens the folder above, F5 reads the folder again.
 class TShellListView : public QListView {
   Q_OBJECT
 
@@ -66,20 +173,24 @@ class TShellListView : public QListView {
   void SetShellTreeView(TShellTreeView* tree);
 
   bool HasSelection() const;
+  // The selected item's full path, as bytes.
   std::string SelectedPath() const;
 
   // The folder whose contents the list shows (the home folder until it shows another).
-  QString FolderPath() const;
+  std::string FolderPath() const;
   // Shows the contents of the folder at path, with nothing selected; the tree is not told.
-  void ShowFolder(const QString& path);
+  void ShowFolder(const std::string& path);
   // Opens the folder at path as a double click does: the list shows it, the tree selects it.
-  void OpenFolder(const QString& path);
-  QFileSystemModel* FileSystemModel() const { return model_; }
+  void OpenFolder(const std::string& path);
+  // Reads the shown folder again; the selected item stays selected if it is still there.
+  void Reload();
+  TFolderListModel* FolderModel() const { return model_; }
 
  signals:
   // Every left click in the list, on an item or on its empty area; not keyboard moves.
   void Click();
-  // A double click, after the list's own action (a folder opens, leaving nothing selected).
+  // A double click, after the list's own action (a folder opens, leaving nothing selected),
+  // and Enter on the selected item.
   void DblClick();
 
  protected:
@@ -90,9 +201,8 @@ class TShellListView : public QListView {
   void showEvent(QShowEvent* event) override;
 
  private:
-  QFileSystemModel* model_;
+  TFolderListModel* model_;
   TShellTreeView* tree_ = nullptr;
-  QString folder_;
   // The release that ends a double click is no click of its own.
   bool releaseEndsDoubleClick_ = false;
 };

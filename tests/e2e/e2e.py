@@ -15,8 +15,14 @@ reader sees it:
     -> the value box shows -3 and the duration box a whole number of milliseconds;
   the top-left 2 x 2 block copied and pasted while a cell is being typed into
     -> the block fills the cells from that one;
-  Prelucrare date > Salveaza rezultatul, a folder, a name, Tab to Salveaza rezultatul, Enter
+  Prelucrare date > Salveaza rezultatul, Enter on a folder, a name, Tab to Salveaza
+  rezultatul, Enter
     -> the file holds exactly "-3" CR LF;
+  Fisiere > Incarca date din fisier, Enter on the folder "date" of the home folder, Enter on a
+  file named in Latin-1
+    -> the folder opens, the file loads;
+  a file chosen, then removed by another program, Deschide
+    -> "File not found.", the grid as it was; F5 reads the folder again;
   Ajutor > Descrierea metodei, Ajutor > Utilizarea aplicatiei
     -> the two help texts;
   Fisiere > Incarca date din fisier
@@ -71,6 +77,12 @@ CONTROL_ROLES = {"label", "push button", "text", "table", "combo box", "tree", "
                  "check box", "radio button"}
 RESOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
 GREYED_AT_START = ["Salveaz\u00e3 date in fisier", "Calculeaz\u00e3", "Salveaz\u00e3 rezultatul"]
+# The data files of the home folder's "date": one named in Latin-1.
+DATA_FILES = {
+    b"a.txt": b"2\r\n1 2\r\n3 4\r\n",
+    b"b.txt": b"1\r\n7\r\n",
+    b"\xe9.txt": b"1\r\n9\r\n",
+}
 WAIT_S = 20.0
 POLL_S = 0.05
 
@@ -400,6 +412,9 @@ class Session:
         env["QT_LINUX_ACCESSIBILITY_ALWAYS_ON"] = "1"
         env["XDG_RUNTIME_DIR"] = os.path.join(self.scratch, "runtime")
         os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700, exist_ok=True)
+        # The folder views open on the home folder: one of the test's own, with data files.
+        env["HOME"] = os.path.join(self.scratch, "home")
+        self.make_data_files(env["HOME"])
         env.update(self.env)
         POINTER_SCALE[0] = float(self.env.get("QT_SCALE_FACTOR", "1"))
         self.process = subprocess.Popen([self.program, *arguments], env=env, cwd=self.scratch,
@@ -590,15 +605,14 @@ class Session:
         self.expect_focus("the folder tree", tree)
 
         self.step = "choosing a folder"
-        # A double click on the tree's first folder shows the path field with that folder;
+        # Enter on the tree's first folder shows the path field with that folder;
         # the folder to save into is then typed over it, as the tree's unfolding is its own.
         first = wait_for("a folder in the tree", lambda: next(
             (n for n in visible_nodes(tree) if role(n) in ("table cell", "tree item")
              and name(n) and inside(n, tree)), None))
+        # Enter on the selected folder is its double click.
         click(first)
-        # Past the double-click time, so the click and the double click stay apart.
-        time.sleep(0.6)
-        click(first, double=True)
+        key("Return")
         path_edit = wait_for("the path field 'Calea fisierului:'",
                              lambda: self.showing_edit("Calea fisierului:"))
         self.expect_focus("the path field", path_edit)
@@ -648,6 +662,60 @@ class Session:
         wait_for("the caption 'Matricea este:'", lambda: self.window.find("label", "Matricea este:"))
         tree = wait_for("the folder tree", lambda: self.window.find("tree"))
         self.expect_focus("the folder tree", tree)
+
+    def make_data_files(self, home):
+        folder = os.path.join(home, "date")
+        os.makedirs(folder, exist_ok=True)
+        for file_name, content in DATA_FILES.items():
+            with open(os.path.join(os.fsencode(folder), file_name), "wb") as f:
+                f.write(content)
+
+    def list_item(self, list_view, item_name):
+        return next((n for n in visible_nodes(list_view)
+                     if role(n) == "list item" and name(n) == item_name), None)
+
+    def load_files(self):
+        self.step = "Incarca date din fisier"
+        self.menu("f", "i", "Incarc\u00e3 date din fisier")
+        wait_for("the caption 'Selectati fisierul:'",
+                 lambda: self.window.find("label", "Selectati fisierul:"))
+        list_view = wait_for("the file list", lambda: self.window.find("list"))
+
+        self.step = "opening a folder with Enter"
+        folder = wait_for("the folder 'date' in the list", lambda: self.list_item(list_view, "date"))
+        click(folder)
+        key("Return")
+        wait_for("the files of 'date' in the list",
+                 lambda: self.list_item(list_view, "b.txt") is not None)
+
+        self.step = "loading a file named in Latin-1 with Enter"
+        # "\xe9.txt" shows as U+FFFD ".txt" and opens by its real bytes.
+        click(wait_for("the file '\ufffd.txt'", lambda: self.list_item(list_view, "\ufffd.txt")))
+        key("Return")
+        wait_for("the loaded order 'Ordinul determinantului este n=1'",
+                 lambda: self.window.find("label", "Ordinul determinantului este n=1"))
+        table = wait_for("the loaded 1 x 1 grid", lambda: self.grid_of_order(1))
+        cell = table.queryTable().getAccessibleAt(0, 0)
+        wait_for("the loaded entry 9", lambda: text(cell) == "9", timeout=5)
+        log("Enter opened a folder and loaded a file whose name is no UTF-8")
+
+        self.step = "Deschide on a file removed after it was chosen"
+        click(wait_for("the file 'b.txt'", lambda: self.list_item(list_view, "b.txt")))
+        os.remove(os.path.join(self.scratch, "home", "date", "b.txt"))
+        # Time enough for a view that watches the folder to notice.
+        time.sleep(1.5)
+        deschide = wait_for("the button 'Deschide' enabled", lambda: self.window.find(
+            "push button", "Deschide", lambda b: has_state(b, pyatspi.STATE_ENABLED)))
+        click(deschide)
+        self.answer("File not found.", "OK")
+        if text(cell) != "9" or self.grid_of_order(1) is None:
+            raise Failure("the grid changed after the chosen file was gone")
+        click(self.list_item(list_view, "a.txt"))
+        key("F5")
+        wait_for("F5 to read the folder again without 'b.txt'",
+                 lambda: self.list_item(list_view, "b.txt") is None
+                 and self.list_item(list_view, "a.txt") is not None)
+        log("Deschide reported the removed file; F5 read the folder again")
 
     def help_pages(self):
         self.step = "Descrierea metodei"
@@ -837,6 +905,7 @@ def main():
             session.save_result()
             session.help_pages()
             session.load_screen()
+            session.load_files()
             session.leave()
             session.open_file_at_start()
         ok = True
