@@ -1,7 +1,6 @@
 // The file-selection and loading screen, the two save screens and the routine that loads a
 // data file.
 #include <QAction>
-#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <filesystem>

@@ -81,8 +81,7 @@ bool RenameItem(const std::string& folder, const std::string& from, const std::s
   return ::rename(ChildPath(folder, from).c_str(), target.c_str()) == 0;
 }
 
-QIcon IconOf(const std::string& path, bool isFolder) {
-  static const QFileIconProvider provider;
+QIcon IconOf(const QFileIconProvider& provider, const std::string& path, bool isFolder) {
   const QString shown = ShownName(path);
   // A path that is no UTF-8 cannot be handed to the icon lookup; its kind still can.
   if (shown.toStdString() != path) {
@@ -224,7 +223,7 @@ QVariant TFolderListModel::data(const QModelIndex& index, int role) const {
       return ShownName(entry.name);
     case Qt::DecorationRole:
       if (icons_[row].isNull())
-        icons_[row] = IconOf(ChildPath(folder_, entry.name), entry.isFolder);
+        icons_[row] = IconOf(iconProvider_, ChildPath(folder_, entry.name), entry.isFolder);
       return icons_[row];
     default:
       return {};

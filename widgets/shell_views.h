@@ -9,6 +9,7 @@
 
 #include <QAbstractItemModel>
 #include <QAbstractListModel>
+#include <QFileIconProvider>
 #include <QIcon>
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -71,7 +72,9 @@ class TFolderListModel : public QAbstractListModel {
 
   std::string folder_;
   std::vector<TFolderEntry> entries_;
-  mutable std::vector<QIcon> icons_;  // made when first shown
+  // Made when first shown, by a provider that goes with the model, not at the program's exit.
+  QFileIconProvider iconProvider_;
+  mutable std::vector<QIcon> icons_;
 };
 
 // The folders of the file system: one top item, the root "/", whose folders are read when a
