@@ -29,17 +29,23 @@ struct Wide {
   std::uint64_t lo;
 };
 
+// The full product from four products of 32-bit halves, for compilers without a 128-bit
+// integer (MSVC); compiled everywhere so that the tests check it.
+constexpr Wide MultiplyByHalves(std::uint64_t a, std::uint64_t b) {
+  const std::uint64_t aLo = a & 0xffffffffu, aHi = a >> 32;
+  const std::uint64_t bLo = b & 0xffffffffu, bHi = b >> 32;
+  const std::uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
+  const std::uint64_t mid = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
+  return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & 0xffffffffu)};
+}
+
 inline Wide Multiply(std::uint64_t a, std::uint64_t b) {
 #ifdef __SIZEOF_INT128__
   __extension__ typedef unsigned __int128 U128;
   const U128 p = static_cast<U128>(a) * b;
   return {static_cast<std::uint64_t>(p >> 64), static_cast<std::uint64_t>(p)};
 #else
-  const std::uint64_t aLo = a & 0xffffffffu, aHi = a >> 32;
-  const std::uint64_t bLo = b & 0xffffffffu, bHi = b >> 32;
-  const std::uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
-  const std::uint64_t mid = (ll >> 32) + (lh & 0xffffffffu) + (hl & 0xffffffffu);
-  return {hh + (lh >> 32) + (hl >> 32) + (mid >> 32), (mid << 32) | (ll & 0xffffffffu)};
+  return MultiplyByHalves(a, b);
 #endif
 }
 

@@ -371,6 +371,32 @@ TEST(SoftExtended, ComesInFromDoublesAndIntegersExactlyAndComparesAsTheFormatOrd
   }
 }
 
+#ifdef __SIZEOF_INT128__
+// Where the compiler has no 128-bit integer the significands multiply by 32-bit halves; here
+// that routine is checked against the 128-bit product.
+TEST(SoftExtended, MultipliesBy32BitHalvesAsA128BitProductDoes) {
+  __extension__ typedef unsigned __int128 U128;
+  std::vector<std::uint64_t> values = {0,
+                                       1,
+                                       0xffffffff,
+                                       0x100000000,
+                                       0x100000001,
+                                       0x8000000000000000,
+                                       0xffffffff00000000,
+                                       0xffffffffffffffff};
+  std::mt19937_64 rng(5);
+  for (int i = 0; i < 1000; ++i) values.push_back(rng() >> (rng() % 64));
+  for (std::uint64_t a : values) {
+    for (std::uint64_t b : values) {
+      const auto [hi, lo] = soft_extended_internal::MultiplyByHalves(a, b);
+      const U128 p = static_cast<U128>(a) * b;
+      ASSERT_EQ(hi, static_cast<std::uint64_t>(p >> 64)) << a << " * " << b;
+      ASSERT_EQ(lo, static_cast<std::uint64_t>(p)) << a << " * " << b;
+    }
+  }
+}
+#endif
+
 #ifdef DETERMINANTI_HAVE_X87_LONG_DOUBLE
 TEST(SoftExtended, AgreesWithTheX87UnitOnRandomOperands) {
   std::mt19937_64 rng(11);
