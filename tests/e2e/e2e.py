@@ -36,7 +36,9 @@ reader sees it:
 On the way it reads what a screen reader reads: the window stands where the screen shows it
 whole; the order box is named by its label and gives the order as its text; the value box
 announces its new text once shown; the formula picture is an image whose description reads
-the formula; and each menu command gives the focus to its screen's first control.
+the formula; each menu command gives the focus to its screen's first control; the folder tree shows each
+folder on the way to the home folder as an item by its name, and the file list of a folder of
+three files shows each as an item by its name, the reader's focus moving from one to the next.
 
 With --looks it instead takes the entry screen at 150 % (QT_SCALE_FACTOR) and the entry and
 usage screens under a desktop with a dark colour scheme.
@@ -425,7 +427,8 @@ class Session:
         WATCHED[:] = [self.process]
         # Before the window exists, so the program sends these from its start.
         pyatspi.Registry.registerEventListener(on_event, "object:text-changed:insert",
-                                               "object:state-changed:showing")
+                                               "object:state-changed:showing",
+                                               "object:state-changed:focused")
 
         self.window.frame = wait_for("the program's window in the accessibility tree",
                                      self.window.find_frame)
@@ -674,6 +677,28 @@ class Session:
         return next((n for n in visible_nodes(list_view)
                      if role(n) == "list item" and name(n) == item_name), None)
 
+    def check_list_reads(self, list_view, file_names):
+        """A reader sees each entry of the folder shown as an item of the list, by its name,
+        and moving through the list moves the reader's focus from item to item."""
+        self.step = "the file list as a reader sees it"
+
+        def items():
+            return [name(n) for n in children(list_view) if role(n) == "list item"]
+
+        try:
+            wait_for(f"the list's items {file_names}", lambda: items() == file_names, timeout=10)
+        except Failure:
+            raise Failure(f"the list of a folder holding {file_names} shows "
+                          f"{[describe(n) for n in children(list_view)]}")
+        EVENTS.clear()
+        for _ in file_names:
+            key("Down")
+        wait_for("the reader's focus on each file in turn", lambda: [
+            name(source) for kind, source, detail in EVENTS
+            if kind == "object:state-changed:focused" and detail == "1"] == file_names,
+            timeout=5)
+        log(f"the file list reads {file_names}, item by item")
+
     def load_files(self):
         self.step = "Incarca date din fisier"
         self.menu("f", "i", "Incarc\u00e3 date din fisier")
@@ -687,6 +712,7 @@ class Session:
         key("Return")
         wait_for("the files of 'date' in the list",
                  lambda: self.list_item(list_view, "b.txt") is not None)
+        self.check_list_reads(list_view, ["a.txt", "b.txt", "\ufffd.txt"])
 
         self.step = "loading a file named in Latin-1 with Enter"
         # "\xe9.txt" shows as U+FFFD ".txt" and opens by its real bytes.
@@ -745,6 +771,26 @@ class Session:
         tree = wait_for("the folder tree", lambda: self.window.find("tree"))
         wait_for("the file list", lambda: self.window.find("list"))
         self.expect_focus("the folder tree", tree)
+
+        # The tree unfolds to the home folder: a reader finds the folders on the way to it in
+        # their order, each by its name, and no item without one.
+        self.step = "the folder tree as a reader sees it"
+        home = os.path.join(self.scratch, "home")
+        on_the_way = ["/"] + [part for part in home.split("/") if part]
+
+        def tree_reads():
+            items = [name(n) for n in children(tree) if role(n) in ("table cell", "tree item")]
+            rest = iter(items)
+            found = all(folder in rest for folder in on_the_way)  # in order, as unfolded
+            return items if found and all(items) else None
+
+        try:
+            wait_for(f"the tree's items {on_the_way}", tree_reads, timeout=10)
+        except Failure:
+            items = [describe(n) for n in children(tree)][:24]
+            raise Failure(f"the tree unfolded to {home} shows the items {items} ...")
+        log(f"the folder tree reads {on_the_way}")
+
 
     def leave(self):
         self.step = "Iesire"
