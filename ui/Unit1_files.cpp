@@ -125,9 +125,6 @@ void TForm1::Button5Click(QObject* /*Sender*/) {
   }
 }
 
-// The save screens show the last successful computation, not whatever the grid and Order
-// hold now: after computing, the user may have picked another order or loaded another file
-// before saving.
 void OpenDataFile(const std::string& path) {
   TForm1& form = *Form1;
   form.Incarcdatedinfisier1Click(form.Incarcdatedinfisier1);
@@ -137,6 +134,9 @@ void OpenDataFile(const std::string& path) {
   LoadDataFile(file.string());
 }
 
+// The save screens show the last successful computation, not whatever the grid and Order
+// hold now: after computing, the user may have picked another order or loaded another file
+// before saving.
 void TForm1::Salveazdateinfiier1Click(QObject* /*Sender*/) {
   SaveMode = 1;
   HideAll();
