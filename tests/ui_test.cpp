@@ -3,6 +3,7 @@
 // except in the one test that answers a real box.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -32,6 +33,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -555,42 +557,69 @@ TEST_F(Window, SettingTheOrderBoxsTextFromTheProgramRunsNoChangeHandler) {
   EXPECT_TRUE(form->StringGrid1->isVisible());
 }
 
-// Typing does not change the box's picked item, so its own Up and Down would step from the
-// item picked before the typing.
-TEST_F(Window, UpDownAndTheWheelStepFromTheItemTheShownTextSelects) {
+// Typing does not change the box's picked item, so its own steps would start from the item
+// picked before the typing, and its list would open on that item.
+TEST_F(Window, EveryStepOfTheOrderBoxStartsFromTheItemTheShownTextSelects) {
   struct Case {
     const char* typed;        // after "5" was picked
-    std::vector<int> steps;   // +1 Down, -1 Up, +2 wheel down, -2 wheel up
+    const char* steps;        // D/U Down/Up, d/u PageDown/PageUp, A Alt+Up, w/W wheel down/up
     std::vector<int> orders;  // Order after each step
   };
   const std::vector<Case> cases = {
-      {"3", {1, 1, -1}, {4, 5, 4}},
-      {"10", {1, -1}, {10, 9}},  // nothing below the last item
-      {"1", {-1, 1}, {1, 2}},    // nothing above the first
-      {"0", {1}, {1}},           // text that selects no item: the first item
-      {"11", {-1}, {1}},
-      {"3", {2, -2, -2}, {4, 3, 2}},
+      {"3", "DDU", {4, 5, 4}}, {"10", "DU", {10, 9}},  // nothing below the last item
+      {"1", "UD", {1, 2}},                             // nothing above the first
+      {"0", "D", {1}},                                 // text that selects no item: the first item
+      {"11", "U", {1}},        {"3", "wWW", {4, 3, 2}}, {"3", "ddu", {4, 5, 4}},
+      {"8", "A", {7}},         {"0", "u", {1}},
   };
   for (const Case& c : cases) {
     EnterOrder(5);
     form->ComboBox1->lineEdit()->clear();
     TypeOrder(QString::fromLatin1(c.typed));
-    for (std::size_t i = 0; i < c.steps.size(); ++i) {
-      const int step = c.steps[i];
-      if (step == 1 || step == -1) {
-        QTest::keyClick(QApplication::focusWidget(), step == 1 ? Qt::Key_Down : Qt::Key_Up);
-      } else {
+    const std::string steps = c.steps;
+    ASSERT_EQ(steps.size(), c.orders.size()) << c.typed;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+      const char step = steps[i];
+      if (step == 'w' || step == 'W') {
         const QPoint at = form->ComboBox1->rect().center();
         QWheelEvent wheel(at, form->ComboBox1->mapToGlobal(at), QPoint(),
-                          QPoint(0, step > 0 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          QPoint(0, step == 'w' ? -120 : 120), Qt::NoButton, Qt::NoModifier,
                           Qt::NoScrollPhase, false);
         QApplication::sendEvent(form->ComboBox1, &wheel);
+      } else {
+        static const std::map<char, std::pair<Qt::Key, Qt::KeyboardModifiers>> keys = {
+            {'D', {Qt::Key_Down, Qt::NoModifier}},     {'U', {Qt::Key_Up, Qt::NoModifier}},
+            {'d', {Qt::Key_PageDown, Qt::NoModifier}}, {'u', {Qt::Key_PageUp, Qt::NoModifier}},
+            {'A', {Qt::Key_Up, Qt::AltModifier}},
+        };
+        const auto& [key, modifiers] = keys.at(step);
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
       }
       const std::string label = std::string(c.typed) + " step " + std::to_string(i);
       EXPECT_EQ(Order, c.orders[i]) << label;
       EXPECT_EQ(form->ComboBox1->currentText(), QString::number(c.orders[i])) << label;
       EXPECT_EQ(form->StringGrid1->ColCount(), c.orders[i]) << label;
     }
+  }
+}
+
+// Alt+Down and F4 open the list on the item the text selects; opening it chooses nothing.
+TEST_F(Window, TheOrderBoxsListOpensOnTheItemTheShownTextSelects) {
+  const std::vector<std::pair<Qt::Key, Qt::KeyboardModifiers>> openers = {
+      {Qt::Key_Down, Qt::AltModifier}, {Qt::Key_F4, Qt::NoModifier}};
+  for (const auto& [key, modifiers] : openers) {
+    EnterOrder(5);
+    form->ComboBox1->lineEdit()->clear();
+    TypeOrder(QStringLiteral("3"));
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+    QAbstractItemView* list = form->ComboBox1->view();
+    ASSERT_TRUE(list->isVisible()) << key;
+    EXPECT_EQ(list->currentIndex().data().toString(), QStringLiteral("3")) << key;
+    EXPECT_EQ(form->ComboBox1->currentText(), QStringLiteral("3")) << key;
+    EXPECT_EQ(Order, 3) << key;
+    form->ComboBox1->hidePopup();
+    EXPECT_EQ(Order, 3) << key;
+    EXPECT_EQ(form->StringGrid1->ColCount(), 3) << key;
   }
 }
 

@@ -487,22 +487,44 @@ class TStepFromText : public QObject {
   using QObject::QObject;
 
  protected:
+  // The box's own steps start from the item picked last, which typing does not change, and
+  // its list opens on that item: both are taken from the shown text instead.
   bool eventFilter(QObject* watched, QEvent* event) override {
     auto* box = static_cast<QComboBox*>(watched);
     int step = 0;
     if (event->type() == QEvent::KeyPress) {
       const auto* key = static_cast<QKeyEvent*>(event);
-      // Alt+Down opens the list and Ctrl+Up belongs to the text field: theirs, as before.
-      if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) return false;
-      if (key->key() == Qt::Key_Up) step = -1;
-      if (key->key() == Qt::Key_Down) step = 1;
+      const bool alt = key->modifiers() & Qt::AltModifier;
+      const bool ctrl = key->modifiers() & Qt::ControlModifier;
+      switch (key->key()) {
+        case Qt::Key_Up:
+          if (ctrl) return false;  // the text field's
+          step = -1;
+          break;
+        case Qt::Key_Down:
+          if (alt) return PickShownItem(box);  // opens the list
+          if (ctrl) return false;
+          step = 1;
+          break;
+        case Qt::Key_PageUp:
+          step = -1;
+          break;
+        case Qt::Key_PageDown:
+          step = 1;
+          break;
+        case Qt::Key_F4:
+          return PickShownItem(box);
+        default:
+          return false;
+      }
     } else if (event->type() == QEvent::Wheel) {
       const int delta = static_cast<QWheelEvent*>(event)->angleDelta().y();
       if (delta > 0) step = -1;
       if (delta < 0) step = 1;
+    } else if (event->type() == QEvent::MouseButtonPress) {
+      return PickShownItem(box);
     }
     if (step == 0 || box->count() == 0) return false;
-    // The box's own step starts from the item picked last, which typing does not change.
     const int shown = ItemOfText(box);
     const int target = shown < 0 ? 0 : std::clamp(shown + step, 0, box->count() - 1);
     if (target != shown) {
@@ -512,6 +534,15 @@ class TStepFromText : public QObject {
     }
     event->accept();
     return true;
+  }
+
+ private:
+  // Makes the item the text selects the picked one, before the list opens on it. The text
+  // stays as it is, and no change handler runs: nothing was chosen.
+  static bool PickShownItem(QComboBox* box) {
+    const int shown = ItemOfText(box);
+    if (shown >= 0 && shown != box->currentIndex()) box->setCurrentIndex(shown);
+    return false;
   }
 };
 
