@@ -329,6 +329,8 @@ void CopyAttributes(int fd, const std::string& from, const struct stat& st) {
   const bool ownerKept = now.st_uid == st.st_uid;
   const bool groupKept = now.st_gid == st.st_gid;
   // Set after the owner: a change of owner clears a file capability.
+  static constexpr char kAccessList[] = "system.posix_acl_access";
+  bool hadAccessList = false;
   const ssize_t listSize = ::llistxattr(from.c_str(), nullptr, 0);
   if (listSize > 0) {
     std::string names(static_cast<std::size_t>(listSize), '\0');
@@ -336,6 +338,7 @@ void CopyAttributes(int fd, const std::string& from, const struct stat& st) {
     for (std::size_t at = 0; got > 0 && at < static_cast<std::size_t>(got);) {
       const char* name = names.c_str() + at;
       at += std::strlen(name) + 1;
+      if (std::strcmp(name, kAccessList) == 0) hadAccessList = true;
       const ssize_t size = ::lgetxattr(from.c_str(), name, nullptr, 0);
       if (size < 0) continue;
       std::string value(static_cast<std::size_t>(size), '\0');
@@ -345,6 +348,9 @@ void CopyAttributes(int fd, const std::string& from, const struct stat& st) {
       if (read >= 0) (void)::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(read), 0);
     }
   }
+  // A list the new file took from the folder's default would, once the chmod below opens
+  // its mask, give the users it names rights that the old file never gave them.
+  if (!hadAccessList) (void)::fremovexattr(fd, kAccessList);
   mode_t mode = st.st_mode & 07777;
   if (!ownerKept) mode &= ~S_ISUID;
   // The group's rights belong to the group; another group gets none of them.

@@ -663,6 +663,33 @@ TEST_F(FilesTest, AReplacedFileKeepsItsOwnerRightsAclAndAttributes) {
   EXPECT_EQ(after.st_mode & 07777, 0606u);
 }
 
+// A folder's default ACL reaches a new file, not one that replaces a file without an ACL:
+// the user it names must not get rights on the saved data that the old file denied them.
+TEST_F(FilesTest, AReplacedFileTakesNoAclFromItsFolder) {
+  const std::string path = Path("plain.txt");
+  Put(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+  // Owner rw, user 65533 rw, group r, mask rw, others nothing.
+  const std::string folderDefault = AccessList(
+      {{0x01, 6, ~0u}, {0x02, 6, 65533}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}});
+  if (::setxattr(dir_.c_str(), "system.posix_acl_default", folderDefault.data(),
+                 folderDefault.size(), 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no ACL";
+  }
+  for (const bool unnamed : {true, false}) {
+    SetUnnamedTemporariesForTesting(unnamed);
+    WriteResultFile(path, unnamed ? "unnamed" : "named");
+    EXPECT_EQ(Attribute(path, "system.posix_acl_access"), "(none)") << unnamed;
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u) << unnamed;
+  }
+  SetUnnamedTemporariesForTesting(true);
+  // A file the save creates takes the folder's default, as any new file there does.
+  WriteResultFile(Path("new.txt"), "new");
+  EXPECT_NE(Attribute(Path("new.txt"), "system.posix_acl_access"), "(none)");
+}
+
 // Every refused write leaves the folder exactly as it was.
 TEST_F(FilesTest, WritesThatCannotBeginAreRefusedAndTouchNothing) {
   fs::create_directory(Path("folder"));
