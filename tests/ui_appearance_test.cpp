@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFontInfo>
 #include <QImage>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <functional>
@@ -369,10 +371,24 @@ TEST(Contrast, RatiosOfKnownPairs) {
                                          {Qt::white, Qt::white, 1.0},
                                          {Qt::blue, Qt::white, 8.59},
                                          {QColor(0x77, 0x77, 0x77), Qt::white, 4.48},
+                                         {Qt::blue, QColor(0xef, 0xef, 0xef), 7.47},
                                          {Qt::blue, QColor(53, 53, 53), 1.43}}) {
     EXPECT_NEAR(ContrastRatio(c.a, c.b), c.ratio, 0.01) << Utf8(c.a.name()) << Utf8(c.b.name());
     EXPECT_NEAR(ContrastRatio(c.b, c.a), c.ratio, 0.01);
   }
+}
+
+TEST(Contrast, ReadableColorKeepsAReadableColourAndMixesTheLeastOtherwise) {
+  const QColor dark(53, 53, 53);
+  // Whole levels, as drawn: one level less falls short.
+  EXPECT_EQ(ReadableColor(Qt::blue, dark), QColor(146, 146, 255));
+  EXPECT_NEAR(ContrastRatio(QColor(146, 146, 255), dark), 4.54, 0.01);
+  EXPECT_LT(ContrastRatio(QColor(145, 145, 255), dark), kTextContrast);
+  EXPECT_EQ(ReadableColor(Qt::blue, QColor(0xef, 0xef, 0xef)), QColor(Qt::blue));
+  // On a light background a colour that falls short is mixed with black.
+  const QColor shown = ReadableColor(QColor(0x77, 0x77, 0x77), Qt::white);
+  EXPECT_GE(ContrastRatio(shown, Qt::white), kTextContrast);
+  EXPECT_LT(shown.redF(), QColor(0x77, 0x77, 0x77).redF());
 }
 
 // ---- The focus frame
@@ -391,7 +407,7 @@ int StandingOutPixels(const QImage& without, const QImage& with) {
   return count;
 }
 
-// On the grid's current cell (selected or not), the tree's current folder and a button, the
+// On the grid's current cell (selected or not), the views' current items and a button, the
 // focus frame goes all the way round in pixels that stand out, in both palettes.
 TEST_F(Appearance, FocusFrameCanBeSeenOnTheGridTheViewsAndTheButtons) {
   for (const NamedPalette& named : Palettes()) {
@@ -433,20 +449,36 @@ TEST_F(Appearance, FocusFrameCanBeSeenOnTheGridTheViewsAndTheButtons) {
           << named.name << " palette, " << c.what << " " << area.width() << "x" << area.height();
     }
 
-    // The folder tree's current folder.
+    // The folder tree's current folder and the file list's current file, over a folder with
+    // files to show.
     form->Incarcdatedinfisier1->trigger();
-    QTreeView* tree = form->ShellTreeView1;
-    tree->setCurrentIndex(tree->model()->index(0, 0, tree->rootIndex()));
-    const QRect row = tree->visualRect(tree->currentIndex()).translated(tree->viewport()->pos());
-    ASSERT_FALSE(row.isEmpty());
-    form->ShellListView1->setFocus();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {"a.txt", "b.txt"}) {
+      QFile file(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    form->ShellTreeView1->SelectFolder(folder.path().toStdString());
     QApplication::processEvents();
-    const QImage without = tree->grab(row).toImage();
-    tree->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    const QImage with = tree->grab(row).toImage();
-    EXPECT_GE(StandingOutPixels(without, with), 2 * row.width() * with.devicePixelRatio())
-        << named.name << " palette, tree row";
+    for (QAbstractItemView* view :
+         std::vector<QAbstractItemView*>{form->ShellTreeView1, form->ShellListView1}) {
+      QAbstractItemView* other = view == form->ShellTreeView1
+                                     ? static_cast<QAbstractItemView*>(form->ShellListView1)
+                                     : form->ShellTreeView1;
+      const QModelIndex first = view->model()->index(0, 0, view->rootIndex());
+      ASSERT_TRUE(first.isValid()) << Utf8(view->objectName());
+      view->setCurrentIndex(first);
+      const QRect item = view->visualRect(first).translated(view->viewport()->pos());
+      ASSERT_FALSE(item.isEmpty());
+      other->setFocus();
+      QApplication::processEvents();
+      const QImage without = view->grab(item).toImage();
+      view->setFocus(Qt::TabFocusReason);
+      QApplication::processEvents();
+      const QImage with = view->grab(item).toImage();
+      EXPECT_GE(StandingOutPixels(without, with), 2 * item.width() * with.devicePixelRatio())
+          << named.name << " palette, " << Utf8(view->objectName());
+    }
   }
 }
 

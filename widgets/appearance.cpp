@@ -20,11 +20,14 @@ double Linear(double channel) {
   return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
 }
 
+// In whole channel levels, as the colour is drawn: a ratio checked on fractions of a level
+// could fall short once the colour is drawn (145.4 reaches 4.5:1 where 145 does not).
 QColor Mixed(const QColor& from, const QColor& to, double share) {
-  auto channel = [share](double a, double b) { return a + (b - a) * share; };
-  return QColor::fromRgbF(static_cast<float>(channel(from.redF(), to.redF())),
-                          static_cast<float>(channel(from.greenF(), to.greenF())),
-                          static_cast<float>(channel(from.blueF(), to.blueF())));
+  auto channel = [share](int a, int b) {
+    return static_cast<int>(std::lround(a + (b - a) * share));
+  };
+  return QColor(channel(from.red(), to.red()), channel(from.green(), to.green()),
+                channel(from.blue(), to.blue()));
 }
 
 // A coordinate of a span of length size moved the least into [start, start + room).

@@ -25,7 +25,7 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // The wanted colour where it reaches the contrast on background; otherwise the wanted colour
 // mixed with white (on a dark background) or black (on a light one) by the least share that
 // reaches it, so it keeps as much of its hue as it can.
-//   blue on the window colour 53,53,53 (1.43:1) -> 145,145,255 (4.52:1)
+//   blue on the window colour 53,53,53 (1.43:1) -> 146,146,255 (4.54:1; 145 gives 4.496)
 QColor ReadableColor(const QColor& wanted, const QColor& background,
                      double contrast = kTextContrast);
 
