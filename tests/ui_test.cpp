@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontInfo>
@@ -90,6 +91,21 @@ TEST_F(Window, StartsWithOnlyTheBackgroundTheTitleAndTheMenu) {
                                             {form->Utilizareaaplicatiei1, true}}) {
     EXPECT_EQ(item.action->isEnabled(), item.enabled) << Utf8(item.action->objectName());
   }
+}
+
+// A desktop groups the window with its menu entry by one name: the entry's file name, which
+// the application gives as its desktop file name (Wayland's application id) and as its
+// window class, which the entry names as StartupWMClass.
+TEST_F(Window, TheApplicationCarriesTheNameOfItsDesktopEntry) {
+  const QStringList entries =
+      QDir(QStringLiteral(DETERMINANTI_RESOURCES)).entryList({QStringLiteral("*.desktop")});
+  ASSERT_EQ(entries.size(), 1) << Utf8(entries.join(QLatin1Char(' ')));
+  const QString name = entries.front().chopped(int(sizeof(".desktop")) - 1);
+  EXPECT_EQ(QGuiApplication::desktopFileName(), name);
+  EXPECT_EQ(QCoreApplication::applicationName(), name);
+  QFile entry(QDir(QStringLiteral(DETERMINANTI_RESOURCES)).filePath(entries.front()));
+  ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(entry.readAll().split('\n').contains("StartupWMClass=" + name.toUtf8()));
 }
 
 // Nothing has the focus at start, and Tab visits the windowed controls in the order the
