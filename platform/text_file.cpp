@@ -273,7 +273,7 @@ bool IsTemporaryOf(const char* entry, const std::string& prefix) {
     return false;
   }
   for (std::size_t i = prefix.size(); i < length - 4; ++i) {
-    if (!std::strchr(kHex, entry[i]) || entry[i] == '\0') return false;
+    if (!std::strchr(kHex, entry[i])) return false;
   }
   return true;
 }
@@ -288,11 +288,12 @@ std::string RandomTemporaryName(const std::string& prefix) {
 
 // The file that path names once every symbolic link on its last part is followed, whether it
 // exists or not: a link whose target does not exist yet stands for the file that it names.
-std::string FollowLinks(const std::string& path) {
+// Fills st when that file exists.
+std::string FollowLinks(const std::string& path, struct stat& st, bool& exists) {
   std::string current = path;
   for (int hop = 0; hop < 40; ++hop) {
-    struct stat st;
-    if (::lstat(current.c_str(), &st) != 0) {
+    exists = ::lstat(current.c_str(), &st) == 0;
+    if (!exists) {
       if (errno == ENOENT) return current;
       throw InOutErrorFromErrno(errno, current);
     }
@@ -330,7 +331,7 @@ void CopyAttributes(int fd, const std::string& from, const struct stat& st) {
   const bool groupKept = now.st_gid == st.st_gid;
   // Set after the owner: a change of owner clears a file capability.
   static constexpr char kAccessList[] = "system.posix_acl_access";
-  bool hadAccessList = false;
+  bool accessListKept = false;
   const ssize_t listSize = ::llistxattr(from.c_str(), nullptr, 0);
   if (listSize > 0) {
     std::string names(static_cast<std::size_t>(listSize), '\0');
@@ -338,19 +339,26 @@ void CopyAttributes(int fd, const std::string& from, const struct stat& st) {
     for (std::size_t at = 0; got > 0 && at < static_cast<std::size_t>(got);) {
       const char* name = names.c_str() + at;
       at += std::strlen(name) + 1;
-      if (std::strcmp(name, kAccessList) == 0) hadAccessList = true;
+      const bool accessList = std::strcmp(name, kAccessList) == 0;
+      // The list sets the group's bits at once, and the group may be another one now: the
+      // chmod below would take those rights away, but not before another group could open
+      // a named temporary.
+      if (accessList && !groupKept) continue;
       const ssize_t size = ::lgetxattr(from.c_str(), name, nullptr, 0);
       if (size < 0) continue;
       std::string value(static_cast<std::size_t>(size), '\0');
       const ssize_t read = ::lgetxattr(from.c_str(), name, value.data(), value.size());
       // Attributes we may not read or set (trusted.*, a user.* of an unreadable file, a
       // security label the policy forbids) stay behind with the old file.
-      if (read >= 0) (void)::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(read), 0);
+      if (read >= 0 &&
+          ::fsetxattr(fd, name, value.data(), static_cast<std::size_t>(read), 0) == 0) {
+        accessListKept = accessListKept || accessList;
+      }
     }
   }
   // A list the new file took from the folder's default would, once the chmod below opens
   // its mask, give the users it names rights that the old file never gave them.
-  if (!hadAccessList) (void)::fremovexattr(fd, kAccessList);
+  if (!accessListKept) (void)::fremovexattr(fd, kAccessList);
   mode_t mode = st.st_mode & 07777;
   if (!ownerKept) mode &= ~S_ISUID;
   // The group's rights belong to the group; another group gets none of them.
@@ -397,10 +405,9 @@ void SweepStaleTemporaries(int folder, const std::string& name) {
 
 TTextWriter::TTextWriter(const std::string& path) {
   CheckPathText(path);
-  target_ = FollowLinks(path);
   struct stat st;
-  const bool exists = ::lstat(target_.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) throw InOutErrorFromErrno(errno, target_);
+  bool exists = false;
+  target_ = FollowLinks(path, st, exists);
   if (exists) CheckReplaceable(target_, st);
   name_ = NameOf(target_);
   // "folder/" that does not exist: no name to create.
@@ -430,8 +437,20 @@ TTextWriter::TTextWriter(const std::string& path) {
       const int fd = ::openat(folder_, candidate.c_str(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, createMode);
       if (fd >= 0) {
-        fd_ = fd;
-        tempName_ = std::move(candidate);
+        // Locked before a sweep by another save of this file can take it: a sweep that got
+        // here first holds the lock, or has unlinked the name already; then another name.
+        // A file system without locks has no sweep to fear either.
+        struct stat opened, named;
+        const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK;
+        if (locked && ::fstat(fd, &opened) == 0 &&
+            ::fstatat(folder_, candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+          fd_ = fd;
+          tempName_ = std::move(candidate);
+        } else {
+          ::close(fd);
+          if (attempt >= 100) throw InOutErrorFromErrno(EEXIST, target_);
+        }
       } else if (errno == EINTR || (errno == EEXIST && attempt < 100)) {
         continue;
       } else {
@@ -439,7 +458,7 @@ TTextWriter::TTextWriter(const std::string& path) {
       }
     }
     // Marks the temporary as in use for a sweep run by another save of the same file.
-    (void)::flock(fd_, LOCK_EX | LOCK_NB);
+    if (tempName_.empty()) (void)::flock(fd_, LOCK_EX | LOCK_NB);
     if (exists) CopyAttributes(fd_, target_, st);
   } catch (...) {
     Discard();
