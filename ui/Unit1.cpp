@@ -65,11 +65,6 @@ std::string Position(int i, int j) { return "(" + IntToStr(i) + "," + IntToStr(j
 #pragma GCC diagnostic pop
 #endif
 
-// The index of the item whose text the order box shows, or -1 for text that is no item.
-int SelectedPosition(const QComboBox* box) {
-  return box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-}
-
 // A built-in picture decoded and scaled once to the size its box shows it at on this
 // screen's pixels, so that painting it scales nothing. Decoding starts no larger than that
 // (libjpeg scales while it decodes: the 1920 x 1080 background comes out 960 x 540).
@@ -245,7 +240,7 @@ void TForm1::Introduceredate1Click(QObject*) {
 }
 
 void TForm1::ComboBox1Change(QObject*) {
-  const int position = SelectedPosition(ComboBox1);
+  const int position = ItemOfText(ComboBox1);
   if (position < 0) {
     // Text that names no order: nothing to type into and nothing to compute, until an
     // order is picked. Order follows the box all the same.

@@ -51,17 +51,16 @@ void ShowSaveScreen() {
   form.ShellTreeView2->show();
 }
 
-// The folder last chosen in the save tree, as the file system names it, and the text the
-// path field got for it. A folder whose name is no UTF-8 shows U+FFFD in the field; while the
-// field still shows what the tree put there, the save goes to the real folder.
+// The folder last chosen in the save tree, as the file system names it. A folder whose name
+// is no UTF-8 shows U+FFFD in the path field; while the field still shows what the tree put
+// there, the save goes to the real folder.
 std::string ChosenFolder;
-QString ChosenFolderText;
 
 // The folder field, "/", the name field and ".txt", as the fields stand: nothing trimmed.
 //   "/home/ana" and "abc.txt" -> "/home/ana/abc.txt.txt"
 std::string SavePath() {
   const QString folder = Form1->LabeledEdit1->text();
-  return (folder == ChosenFolderText ? ChosenFolder : folder.toStdString()) + "/" +
+  return (folder == ShownName(ChosenFolder) ? ChosenFolder : folder.toStdString()) + "/" +
          Form1->LabeledEdit2->text().toStdString() + ".txt";
 }
 
@@ -160,8 +159,7 @@ void TForm1::ShellTreeView2DblClick(QObject* /*Sender*/) {
   if (!ShellTreeView2->HasSelection()) return;
   LabeledEdit1->move(216, 64);
   ChosenFolder = ShellTreeView2->SelectedPath();
-  ChosenFolderText = ShownName(ChosenFolder);
-  LabeledEdit1->setText(ChosenFolderText);
+  LabeledEdit1->setText(ShownName(ChosenFolder));
   LabeledEdit1->show();
   LabeledEdit2->move(216, 104);
   LabeledEdit2->show();

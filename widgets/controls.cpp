@@ -438,6 +438,10 @@ void TCanvas::Update() {
   if (minimumSize() != covered) setMinimumSize(covered);
 }
 
+int ItemOfText(const QComboBox* box) {
+  return box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
 // ---- Enter on a push button
 
 namespace {
@@ -458,11 +462,6 @@ class TEnterPress : public QObject {
     return true;
   }
 };
-
-// The text of an editable box as it selects an item: exactly that item's text.
-int ItemOfText(const QComboBox* box) {
-  return box->findText(box->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
-}
 
 // Drops CRs and LFs at the end of the text.
 class TNoTrailingLineEnd : public QValidator {
