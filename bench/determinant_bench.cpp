@@ -12,6 +12,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -89,6 +90,10 @@ int main(int argc, char** argv) {
     }
   }
   std::printf("identical bits at orders 1 to %d\n", MaxOrder);
+  // Without a filter both order-10 runs must be there: a renamed benchmark would pass unseen.
+  const bool filtered = std::any_of(argv + 1, argv + argc, [](const char* arg) {
+    return std::string_view(arg).starts_with("--benchmark_filter");
+  });
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return EXIT_FAILURE;
   FastestReporter reporter;
@@ -96,7 +101,11 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const auto engine = reporter.fastest.find("BM_Determinant/10");
   const auto textbook = reporter.fastest.find("BM_ByValueReference/10");
-  if (engine == reporter.fastest.end() || textbook == reporter.fastest.end()) return EXIT_SUCCESS;
+  if (engine == reporter.fastest.end() || textbook == reporter.fastest.end()) {
+    if (filtered) return EXIT_SUCCESS;
+    std::fprintf(stderr, "FAIL: no order-10 time of the engine and the by-value recursion\n");
+    return EXIT_FAILURE;
+  }
   const double ratio = textbook->second / engine->second;
   std::printf("order 10, fastest runs: engine %.3f ms, textbook %.3f ms: %.1f times as fast\n",
               engine->second, textbook->second, ratio);

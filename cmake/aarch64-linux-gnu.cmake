@@ -1,7 +1,5 @@
 # Cross-building for 64-bit ARM with Debian's aarch64-linux-gnu compiler and the :arm64
-# libraries of a multiarch system. Qt's host tools (moc, uic, rcc) come from the build
-# machine's own Qt: pass -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-# when the window is built. Tests and cross-built programs run under qemu-user.
+# libraries of a multiarch system. Tests and cross-built programs run under qemu-user.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(CMAKE_C_COMPILER aarch64-linux-gnu-gcc)
@@ -13,3 +11,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 # library there hangs in fork under qemu-user 7.2, and the :arm64 Qt is built against the
 # multiarch one anyway.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+
+# Qt's host tools (moc, uic, rcc) come from the build machine's own Qt, in its multiarch folder.
+if(NOT DEFINED QT_HOST_PATH)
+  execute_process(COMMAND dpkg-architecture -qDEB_BUILD_MULTIARCH
+                  OUTPUT_VARIABLE _determinanti_build_multiarch OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+  set(QT_HOST_PATH /usr CACHE PATH "Where the build machine's Qt host tools are")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${_determinanti_build_multiarch}/cmake
+      CACHE PATH "The build machine's Qt CMake packages")
+endif()

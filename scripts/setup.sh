@@ -3,22 +3,25 @@
 #
 #   scripts/setup.sh           building and running the program (scripts/run.sh)
 #   scripts/setup.sh --bench   and the benchmarks (scripts/bench.sh)
+#   scripts/setup.sh --startup and the start-up measurement (bench/startup/startup.sh)
 #   scripts/setup.sh --arm64   and the 64-bit ARM cross-build, run under qemu-user
 #   scripts/setup.sh --test    and every test (scripts/test.sh): unit tests, sanitizers,
 #                              fuzzers, the real-window test, the package checks and the
 #                              64-bit ARM build
-#
-# DETERMINANTI_SETUP_E2E=1 asks for the test set as well.
 set -euo pipefail
 
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
+  # cpack's Debian package: its dependency list reads the program with file
+  file
   qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev
   # run time: fonts with the metrics the layout was drawn for
   fonts-liberation fonts-dejavu-core
 )
 bench=(libbenchmark-dev)
+# the start-up measurement: a private X server and session bus
+startup=(xvfb dbus python3)
 tests=(
   # unit tests, and the number tests that switch locales
   googletest libgtest-dev locales-all
@@ -41,15 +44,15 @@ arm64=(
 for arg in "$@"; do
   case $arg in
     --bench) packages+=("${bench[@]}") ;;
+    --startup) packages+=("${bench[@]}" "${startup[@]}") ;;
     --arm64) packages+=("${arm64[@]}") ;;
     --test) packages+=("${bench[@]}" "${tests[@]}" "${arm64[@]}") ;;
     *)
-      echo "setup.sh: unknown option $arg (--bench, --arm64, --test)" >&2
+      echo "setup.sh: unknown option $arg (--bench, --startup, --arm64, --test)" >&2
       exit 2
       ;;
   esac
 done
-if [[ "${DETERMINANTI_SETUP_E2E:-0}" == 1 ]]; then packages+=("${bench[@]}" "${tests[@]}"); fi
 
 sudo=""
 if [[ "$(id -u)" != 0 ]]; then sudo="sudo"; fi
@@ -61,9 +64,14 @@ if printf '%s\n' "${packages[@]}" | grep -q ':arm64$' &&
   $sudo dpkg --add-architecture arm64
 fi
 
+# A name without an architecture is the machine's own (or an architecture-free package): an
+# :arm64 copy of a library does not stand in for it.
+native=$(dpkg --print-architecture)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  if [[ $p == *:* ]]; then want="${p##*:}"; else want="$native|all"; fi
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null |
+    grep -Eq "^($want) install ok installed$" || missing+=("$p")
 done
 if ((${#missing[@]})); then
   # Each name once, in the order asked.

@@ -31,8 +31,7 @@ ctest --test-dir build/soft --output-on-failure -j "$jobs"
 echo "== 64-bit ARM: the cross-built libraries, tests, window and package under qemu-user"
 arm64Start=$SECONDS
 cmake -S . -B build/arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERROR=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-  -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
+  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
 cmake --build build/arm64 -j "$jobs"
 # Every unit test, the window's among them, runs through the emulator, except the two that
 # start the program as a child process: the emulator does not follow into it. The packaged

@@ -16,6 +16,7 @@ if (($# >= 3)); then
   program=$2
   empty=$3
 else
+  scripts/setup.sh --startup
   cmake -S . -B build/startup -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_TESTS=OFF \
     -DDETERMINANTI_BENCH=ON >/dev/null
   cmake --build build/startup --target Determinanti empty_window >/dev/null

@@ -128,7 +128,7 @@ in_root apt-get install -y --no-install-recommends "/root/$(basename "$deb")" >>
   fail "apt-get could not install the package, see $root/apt.log"
 echo "installed with $(grep -c '^Setting up ' "$root/apt.log") packages in $((SECONDS - t0)) s"
 
-lib=usr/lib/x86_64-linux-gnu
+lib=usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH)
 missing=$(in_root ldd /usr/bin/Determinanti "/$lib/qt6/plugins/platforms/libqxcb.so" 2>&1 |
   grep 'not found' || true)
 [[ -z $missing ]] || fail "unresolved libraries: $missing"
