@@ -97,6 +97,8 @@ class FilesTest : public ::testing::Test {
   void SetUp() override {
     savedSeparator_ = DecimalSeparator;
     savedOrder_ = Order;
+    savedMask_ = ::umask(022);
+    ::umask(savedMask_);
     savedMatrix_ = Matrix;
     DecimalSeparator = '.';
     const char* tmp = std::getenv("TMPDIR");
@@ -106,7 +108,10 @@ class FilesTest : public ::testing::Test {
   }
 
   void TearDown() override {
+    // A test that stopped half-way may have left these changed.
     SetWriteCallForTesting(nullptr);
+    SetUnnamedTemporariesForTesting(true);
+    ::umask(savedMask_);
     for (auto it = mounts_.rbegin(); it != mounts_.rend(); ++it) ::umount2(it->c_str(), MNT_DETACH);
     for (const std::string& path : immutable_) SetFileFlags(path, 0);
     std::error_code ignored;
@@ -165,6 +170,7 @@ class FilesTest : public ::testing::Test {
   std::vector<std::string> immutable_;
   char savedSeparator_ = '.';
   int savedOrder_ = 0;
+  mode_t savedMask_ = 022;
   TMatrix savedMatrix_{};
 };
 
@@ -439,7 +445,8 @@ TEST_F(FilesTest, TheLongestNameAndTheLongestPathCanBeSaved) {
   fs::create_directory(Path("name"));
   const std::string longestName = Path("name/" + std::string(NAME_MAX, 'n'));
   std::string folder = dir_;
-  while (folder.size() + 1 + 200 + 2 < PATH_MAX - 1) {
+  // Until the padding that the last folder needs is 1 to 201 characters.
+  while (PATH_MAX - 4 - folder.size() > 201) {
     folder += "/" + std::string(200, 'f');
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
   }
@@ -473,11 +480,12 @@ TEST_F(FilesTest, ASaveOverAPrivateFileNeverShowsItToAnyoneElse) {
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB), 0);
-    std::atomic<bool> done{false};
+    std::atomic<bool> ready{false}, done{false};
     std::vector<std::string> exposed;
     int looks = 0;
     std::thread watcher([&] {
       const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ready = true;
       const auto look = [&](const char* name) {
         struct stat st;
         if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
@@ -506,6 +514,8 @@ TEST_F(FilesTest, ASaveOverAPrivateFileNeverShowsItToAnyoneElse) {
       }
       ::close(folder);
     });
+    // Saves begin once the watcher looks, however late a loaded machine starts it.
+    while (!ready) std::this_thread::yield();
     for (int i = 0; i < 200; ++i) WriteResultFile(Path("private.txt"), "secret " + IntToStr(i));
     done = true;
     watcher.join();

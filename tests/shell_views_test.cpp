@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -379,14 +380,17 @@ TEST_F(ShellViews, F2RenamesTheItemOnDisk) {
   EXPECT_EQ(list_->SelectedPath(), root_ + "/d.txt");
 
   // A name another item has is refused, and so is one with a separator.
-  for (const char* taken : {"a.txt", "x/y.txt"}) {
+  for (const char* taken : {"a.txt", "b_folder/y.txt"}) {
     QTest::keyClick(list_, Qt::Key_F2);
     editor = list_->viewport()->findChild<QLineEdit*>();
     ASSERT_NE(editor, nullptr);
     editor->setText(taken);
     QTest::keyClick(editor, Qt::Key_Return);
-    QApplication::processEvents();
+    // The text reaches the model before the editor goes.
+    const QPointer<QLineEdit> closing = editor;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closing.isNull(); })) << taken;
     EXPECT_TRUE(QFile::exists(QString::fromStdString(root_ + "/d.txt"))) << taken;
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(root_ + "/b_folder/y.txt"))) << taken;
   }
 }
 

@@ -36,13 +36,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/shell_views.h"
 
-static void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
-
-std::string Utf8(const QString& text) { return text.toStdString(); }
 
 // A dark palette of the usual kind: light text on dark grey, a blue highlight with dark text.
 QPalette DarkPalette() {

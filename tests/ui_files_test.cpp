@@ -30,11 +30,6 @@
 #include "widgets/dialogs.h"
 #include "widgets/shell_views.h"
 
-// Failure messages show texts, not their UTF-16 units.
-static void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 namespace {
 
 std::string ReadBytes(const QString& path) {
@@ -508,7 +503,11 @@ TEST_F(UiFiles, AFileNamedAtStartOpensAsDeschideOpensIt) {
       {"m1.txt", "m1.txt", "", "1"},
   };
   TForm1& f = *form;
-  const QString start = QDir::currentPath();
+  // Back in the start folder however the test ends: data_ goes with the fixture.
+  struct TBack {
+    QString folder;
+    ~TBack() { QDir::setCurrent(folder); }
+  } const back{QDir::currentPath()};
   ASSERT_TRUE(QDir::setCurrent(data_));
   for (const Case& c : cases) {
     SCOPED_TRACE(c.given);
@@ -537,7 +536,6 @@ TEST_F(UiFiles, AFileNamedAtStartOpensAsDeschideOpensIt) {
     ExpectSameState(atStart, Snapshot());
   }
   EXPECT_EQ(TextOf(f.StringGrid1).left(5).toStdString(), "-2.5|");
-  QDir::setCurrent(start);
 }
 
 TEST_F(UiFiles, SecondLoadReplacesTheFirstAndHidesItsResult) {

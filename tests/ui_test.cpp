@@ -49,8 +49,6 @@
 
 namespace {
 
-std::string Utf8(const QString& text) { return text.toStdString(); }
-
 class Window : public WindowTest {};
 
 // ---- Start-up

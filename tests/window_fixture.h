@@ -9,12 +9,19 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "ui/Unit1.h"
 #include "widgets/dialogs.h"
+
+// Failure messages show texts, not their UTF-16 units.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+inline std::string Utf8(const QString& text) { return text.toStdString(); }
 
 class WindowTest : public ::testing::Test {
  protected:

@@ -4,11 +4,9 @@
 // the system rounds once more to a subnormal, it must at least lie there). A value stored as
 // a Double is written by FloatToStr with the model's digits, and within the normal Double
 // range that text reads back to a number that FloatToStr writes identically.
-#include <cfloat>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
