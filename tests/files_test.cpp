@@ -37,6 +37,7 @@
 #include "numtext/numtext.h"
 #include "platform/exceptions.h"
 #include "platform/text_file.h"
+#include "tests/support/row_name.h"
 
 namespace fs = std::filesystem;
 
@@ -447,12 +448,12 @@ TEST_F(FilesTest, TheLongestNameAndTheLongestPathCanBeSaved) {
   std::string folder = dir_;
   // Until the padding that the last folder needs is 1 to 201 characters.
   while (PATH_MAX - 4 - folder.size() > 201) {
-    folder += "/" + std::string(200, 'f');
+    folder.append("/").append(200, 'f');
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
   }
   // folder + "/" + the padding folder + "/d" is PATH_MAX - 1 characters: the most a path holds.
   const std::size_t padding = PATH_MAX - 1 - folder.size() - 3;
-  folder += "/" + std::string(padding, 'p');
+  folder.append("/").append(padding, 'p');
   ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
   const std::string longestPath = folder + "/d";
   ASSERT_EQ(longestPath.size(), std::size_t{PATH_MAX - 1});
@@ -889,15 +890,19 @@ TEST_F(FilesTest, AFullDiskLeavesTheOldFileAsItWas) {
 
 // ---- Reading
 
+// Each row runs alone as HandWrittenFiles/Read.Reads/<name>, each bad file as
+// BadFiles/Refused.ChangesNothing/<name>.
 struct ReadCase {
-  const char* name;
+  std::string name;
   std::string bytes;
   char separator;
   int order;
   std::vector<double> block;  // the leading order x order block, row by row
 };
+// A failure report names the row; its bytes may be a megabyte.
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
-TEST_F(FilesTest, HandWrittenFilesRead) {
+std::vector<ReadCase> HandWrittenFiles() {
   const std::vector<double> ten(100, 1.0);
   std::string tenRows = "$A\r\n";
   for (int r = 0; r < 10; ++r) tenRows += "1 1 1 1 1 1 1 1 1 1\r\n";
@@ -906,7 +911,7 @@ TEST_F(FilesTest, HandWrittenFilesRead) {
   const std::string longOrder = std::string(limit - 1, ' ') + "1";
   std::string manyValues;  // 524,288 values and one space after the last
   while (manyValues.size() < limit) manyValues += "1 ";
-  const std::vector<ReadCase> cases = {
+  return {
       {"the example",
        "3\r\n1 2 3\r\n4 5 6.5\r\n-7 0.1 1E20\r\n",
        '.',
@@ -953,30 +958,40 @@ TEST_F(FilesTest, HandWrittenFilesRead) {
        2,
        {1, 2, 3, 4}},
   };
-  for (const ReadCase& c : cases) {
-    DecimalSeparator = c.separator;
-    Order = 3;
-    Matrix = Filled(7);
-    Put(Path("in.txt"), c.bytes);
-    ASSERT_EQ(Outcome([&] { ReadDataFile(Path("in.txt")); }), "ok") << c.name;
-    EXPECT_EQ(Order, c.order) << c.name;
-    // The block comes from the file; everything outside it keeps the earlier 7s.
-    for (int r = 0; r < MaxOrder; ++r) {
-      for (int col = 0; col < MaxOrder; ++col) {
-        const bool inside = r < c.order && col < c.order;
-        EXPECT_EQ(At(Matrix, r, col), inside ? c.block[r * c.order + col] : 7.0)
-            << c.name << " at " << r << "," << col;
-      }
+}
+
+class Read : public FilesTest, public ::testing::WithParamInterface<ReadCase> {};
+
+TEST_P(Read, Reads) {
+  const ReadCase& c = GetParam();
+  DecimalSeparator = c.separator;
+  Order = 3;
+  Matrix = Filled(7);
+  Put(Path("in.txt"), c.bytes);
+  ASSERT_EQ(Outcome([&] { ReadDataFile(Path("in.txt")); }), "ok");
+  EXPECT_EQ(Order, c.order);
+  // The block comes from the file; everything outside it keeps the earlier 7s.
+  for (int r = 0; r < MaxOrder; ++r) {
+    for (int col = 0; col < MaxOrder; ++col) {
+      const bool inside = r < c.order && col < c.order;
+      EXPECT_EQ(At(Matrix, r, col), inside ? c.block[r * c.order + col] : 7.0)
+          << "at " << r << "," << col;
     }
   }
 }
 
-TEST_F(FilesTest, BadFilesAreRefusedAndChangeNothing) {
-  struct Case {
-    std::string bytes;
-    char separator;
-    std::string outcome;
-  };
+INSTANTIATE_TEST_SUITE_P(HandWrittenFiles, Read, ::testing::ValuesIn(HandWrittenFiles()),
+                         RowNamed());
+
+struct BadCase {
+  std::string name;
+  std::string bytes;
+  char separator;
+  std::string outcome;
+};
+void PrintTo(const BadCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+std::vector<BadCase> BadFiles() {
   const std::string badOrder =
       "EDataFileError: Ordinul determinantului din fisier trebuie sa fie intre 1 si 10!";
   const std::string emptyValue = "EConvertError: '' is not a valid floating point value";
@@ -992,92 +1007,122 @@ TEST_F(FilesTest, BadFilesAreRefusedAndChangeNothing) {
   std::string shortTenth = "10\r\n";
   for (int r = 0; r < 9; ++r) shortTenth += "1 1 1 1 1 1 1 1 1 1\r\n";
   shortTenth += "1 1 1 1 1 1 1 1 1\r\n";
-  const std::vector<Case> cases = {
-      {"", '.', "EConvertError: '' is not a valid integer value"},
-      {"\r\n1\r\n", '.', "EConvertError: '' is not a valid integer value"},
-      {"3 \r\n1 2 3\r\n", '.', "EConvertError: '3 ' is not a valid integer value"},
-      {"3.0\r\n", '.', "EConvertError: '3.0' is not a valid integer value"},
-      {"n=3\r\n", '.', "EConvertError: 'n=3' is not a valid integer value"},
-      {"\t3\r\n", '.', "EConvertError: '\t3' is not a valid integer value"},
+  return {
+      {"an empty file", "", '.', "EConvertError: '' is not a valid integer value"},
+      {"an empty order line", "\r\n1\r\n", '.', "EConvertError: '' is not a valid integer value"},
+      {"a space after the order", "3 \r\n1 2 3\r\n", '.',
+       "EConvertError: '3 ' is not a valid integer value"},
+      {"a decimal order", "3.0\r\n", '.', "EConvertError: '3.0' is not a valid integer value"},
+      {"words before the order", "n=3\r\n", '.',
+       "EConvertError: 'n=3' is not a valid integer value"},
+      {"a tab before the order", "\t3\r\n", '.',
+       "EConvertError: '\t3' is not a valid integer value"},
       // A byte-order mark anywhere but in the first three bytes is text.
-      {" \xEF\xBB\xBF"
+      {"a byte-order mark after a space",
+       " \xEF\xBB\xBF"
        "1\r\n5\r\n",
        '.',
        "EConvertError: ' \xEF\xBB\xBF"
        "1' is not a valid integer value"},
-      {"\xEF\xBB\xBF\xEF\xBB\xBF"
+      {"two byte-order marks",
+       "\xEF\xBB\xBF\xEF\xBB\xBF"
        "1\r\n5\r\n",
        '.',
        "EConvertError: '\xEF\xBB\xBF"
        "1' is not a valid integer value"},
-      {"1\r\n\xEF\xBB\xBF"
+      {"a byte-order mark in front of a row",
+       "1\r\n\xEF\xBB\xBF"
        "5\r\n",
        '.',
        "EConvertError: '\xEF\xBB\xBF"
        "5' is not a valid floating point value"},
-      {"\xEF\xBB"
+      {"a cut byte-order mark",
+       "\xEF\xBB"
        "1\r\n5\r\n",
        '.',
        "EConvertError: '\xEF\xBB"
        "1' is not a valid integer value"},
-      {"\xEF\xBB\xBF", '.', "EConvertError: '' is not a valid integer value"},
-      {"2\r1 2\r3 4", '.', "EConvertError: '21 23 4' is not a valid integer value"},
-      {"\x89PNG\r\n\x1a\n", '.', "EConvertError: '\x89PNG' is not a valid integer value"},
+      {"only a byte-order mark", "\xEF\xBB\xBF", '.',
+       "EConvertError: '' is not a valid integer value"},
+      {"lone CRs join the lines", "2\r1 2\r3 4", '.',
+       "EConvertError: '21 23 4' is not a valid integer value"},
+      {"a picture", "\x89PNG\r\n\x1a\n", '.',
+       "EConvertError: '\x89PNG' is not a valid integer value"},
       // Rows that hold no value where one is due.
-      {"3\r\n1 2 3\r\n4 5 6\r\n", '.', emptyValue},
-      {"2\r\n\r\n1 2\r\n", '.', emptyValue},
-      {"2\r\n   \r\n1 2\r\n", '.', emptyValue},
-      {"2\r\n1 2  \r\n3 4\r\n", '.', emptyValue},
-      {"2\r\n1 2\r\n", '.', emptyValue},
+      {"the third row missing", "3\r\n1 2 3\r\n4 5 6\r\n", '.', emptyValue},
+      {"an empty row", "2\r\n\r\n1 2\r\n", '.', emptyValue},
+      {"a row of spaces", "2\r\n   \r\n1 2\r\n", '.', emptyValue},
+      {"two spaces after the last value", "2\r\n1 2  \r\n3 4\r\n", '.', emptyValue},
+      {"the second row missing", "2\r\n1 2\r\n", '.', emptyValue},
       // Values that are no numbers here.
-      {"2\r\n2,5 1\r\n1 1\r\n", '.', "EConvertError: '2,5' is not a valid floating point value"},
-      {"2\r\n2.5 1\r\n1 1\r\n", ',', "EConvertError: '2.5' is not a valid floating point value"},
-      {"2\r\n1\t2 3\r\n1 1\r\n", '.', "EConvertError: '1\t2' is not a valid floating point value"},
-      {"2\r\nabc 1\r\n1 1\r\n", '.', "EConvertError: 'abc' is not a valid floating point value"},
-      {"2\r\n1/2 1\r\n1 1\r\n", '.', "EConvertError: '1/2' is not a valid floating point value"},
-      {"2\r\n1 2 abc\r\n4 5\r\n", '.', "EConvertError: 'abc' is not a valid floating point value"},
-      {"1\r\n5\x1a"
+      {"a comma with a dot separator", "2\r\n2,5 1\r\n1 1\r\n", '.',
+       "EConvertError: '2,5' is not a valid floating point value"},
+      {"a dot with a comma separator", "2\r\n2.5 1\r\n1 1\r\n", ',',
+       "EConvertError: '2.5' is not a valid floating point value"},
+      {"a tab between values", "2\r\n1\t2 3\r\n1 1\r\n", '.',
+       "EConvertError: '1\t2' is not a valid floating point value"},
+      {"letters as a value", "2\r\nabc 1\r\n1 1\r\n", '.',
+       "EConvertError: 'abc' is not a valid floating point value"},
+      {"a fraction", "2\r\n1/2 1\r\n1 1\r\n", '.',
+       "EConvertError: '1/2' is not a valid floating point value"},
+      {"letters past the order", "2\r\n1 2 abc\r\n4 5\r\n", '.',
+       "EConvertError: 'abc' is not a valid floating point value"},
+      {"Ctrl-Z inside a row",
+       "1\r\n5\x1a"
        "6\r\n",
        '.',
        "EConvertError: '5\x1a"
        "6' is not a valid floating point value"},
-      {"2\r\n1e400 1\r\n1 1\r\n", '.', "EOverflow: Floating point overflow"},
-      {"2\r\n1 1 -1e400\r\n1 1\r\n", '.', "EOverflow: Floating point overflow"},
+      {"an overflowing value", "2\r\n1e400 1\r\n1 1\r\n", '.',
+       "EOverflow: Floating point overflow"},
+      {"an overflowing value past the order", "2\r\n1 1 -1e400\r\n1 1\r\n", '.',
+       "EOverflow: Floating point overflow"},
       // Orders with no room or no matrix, refused before any row.
-      {"0\r\n", '.', badOrder},
-      {"-1\r\n1\r\n", '.', badOrder},
-      {"-2147483648\r\n", '.', badOrder},
-      {"2147483647\r\n", '.', badOrder},
-      {"$B\r\n", '.', badOrder},
-      {elevenRows, '.', badOrder},
-      {"11\r\nabc\r\n", '.', badOrder},
+      {"order zero", "0\r\n", '.', badOrder},
+      {"a negative order", "-1\r\n1\r\n", '.', badOrder},
+      {"the smallest int order", "-2147483648\r\n", '.', badOrder},
+      {"the largest int order", "2147483647\r\n", '.', badOrder},
+      {"order eleven in hexadecimal", "$B\r\n", '.', badOrder},
+      {"order eleven with its rows", elevenRows, '.', badOrder},
+      {"order eleven without rows", "11\r\nabc\r\n", '.', badOrder},
       // A row of numbers, but too few of them.
-      {"3\r\n1 2 3\r\n4 5\r\n7 8 9\r\n", '.',
+      {"too few values in the last row", "3\r\n1 2 3\r\n4 5\r\n7 8 9\r\n", '.',
        "EDataFileError: Linia 3 din fisier are mai putin de 3 elemente!"},
-      {"2\r\n1 \r\n3 4\r\n", '.',
+      {"one value and a space", "2\r\n1 \r\n3 4\r\n", '.',
        "EDataFileError: Linia 2 din fisier are mai putin de 2 elemente!"},
-      {shortTenth, '.', "EDataFileError: Linia 11 din fisier are mai putin de 10 elemente!"},
+      {"too few values in the tenth row", shortTenth, '.',
+       "EDataFileError: Linia 11 din fisier are mai putin de 10 elemente!"},
       // One byte more than the longest line, wherever it stands; a dropped CR counts.
-      {std::string(limit, ' ') + "1\r\n5\r\n", '.', tooLong(1)},
-      {std::string(limit + 1, '1'), '.', tooLong(1)},
-      {"2\r\n1 1\r\n" + manyValues + "  \r\n", '.', tooLong(3)},
-      {"1\r\n" + std::string(limit, '\r') + "7\r\n", '.', tooLong(2)},
-      {std::string(limit, ' ') + "\x1a\r\n", '.', tooLong(1)},  // only a closing Ctrl-Z is free
+      {"an order line a byte too long", std::string(limit, ' ') + "1\r\n5\r\n", '.', tooLong(1)},
+      {"a first line a byte too long without an end", std::string(limit + 1, '1'), '.', tooLong(1)},
+      {"a row a byte too long by its last spaces", "2\r\n1 1\r\n" + manyValues + "  \r\n", '.',
+       tooLong(3)},
+      {"a line of CRs a byte too long", "1\r\n" + std::string(limit, '\r') + "7\r\n", '.',
+       tooLong(2)},
+      {"a line a byte too long before a Ctrl-Z", std::string(limit, ' ') + "\x1a\r\n", '.',
+       tooLong(1)},  // only a closing Ctrl-Z is free
       // Within the limit the values past the order are still checked.
-      {"1\r\n" + manyValues.substr(0, limit - 3) + " x", '.',
+      {"a bad value past the order in the longest row",
+       "1\r\n" + manyValues.substr(0, limit - 3) + " x", '.',
        "EConvertError: 'x' is not a valid floating point value"},
   };
-  for (const Case& c : cases) {
-    DecimalSeparator = c.separator;
-    Order = 2;
-    Matrix = Filled(9);
-    Put(Path("bad.txt"), c.bytes);
-    EXPECT_EQ(Shortened(Outcome([&] { ReadDataFile(Path("bad.txt")); })), c.outcome)
-        << Visible(c.bytes.substr(0, 60));
-    EXPECT_EQ(Order, 2) << Visible(c.bytes.substr(0, 60));
-    EXPECT_EQ(Matrix, Filled(9)) << Visible(c.bytes.substr(0, 60));
-  }
 }
+
+class Refused : public FilesTest, public ::testing::WithParamInterface<BadCase> {};
+
+TEST_P(Refused, ChangesNothing) {
+  const BadCase& c = GetParam();
+  DecimalSeparator = c.separator;
+  Order = 2;
+  Matrix = Filled(9);
+  Put(Path("bad.txt"), c.bytes);
+  EXPECT_EQ(Shortened(Outcome([&] { ReadDataFile(Path("bad.txt")); })), c.outcome)
+      << Visible(c.bytes.substr(0, 60));
+  EXPECT_EQ(Order, 2);
+  EXPECT_EQ(Matrix, Filled(9));
+}
+
+INSTANTIATE_TEST_SUITE_P(BadFiles, Refused, ::testing::ValuesIn(BadFiles()), RowNamed());
 
 // What a read cost in a child process of its own: its outcome, its time, and how far its
 // peak memory rose above what it held when it began.
