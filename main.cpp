@@ -5,6 +5,7 @@
 
 #include "ui/Unit1.h"
 #include "widgets/application.h"
+#include "widgets/dialogs.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
 // The folder tree and the file list over a folder tree that each test makes for itself.
-#include "widgets/shell_views.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,6 +18,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "widgets/folder_models.h"
+#include "widgets/folder_views.h"
 
 namespace {
 

@@ -32,9 +32,10 @@
 #include "ui/Unit1.h"
 #include "widgets/appearance.h"
 #include "widgets/application.h"
-#include "widgets/controls.h"
+#include "widgets/canvas.h"
+#include "widgets/contrast.h"
 #include "widgets/dialogs.h"
-#include "widgets/shell_views.h"
+#include "widgets/grid.h"
 
 namespace {
 

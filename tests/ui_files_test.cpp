@@ -26,9 +26,10 @@
 #include "tests/window_fixture.h"
 #include "ui/Unit1.h"
 #include "widgets/application.h"
-#include "widgets/controls.h"
 #include "widgets/dialogs.h"
-#include "widgets/shell_views.h"
+#include "widgets/folder_views.h"
+#include "widgets/grid.h"
+#include "widgets/labels.h"
 
 namespace {
 

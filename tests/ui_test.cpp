@@ -44,8 +44,11 @@
 #include "ui/Unit1.h"
 #include "widgets/appearance.h"
 #include "widgets/application.h"
-#include "widgets/controls.h"
+#include "widgets/canvas.h"
 #include "widgets/dialogs.h"
+#include "widgets/grid.h"
+#include "widgets/labels.h"
+#include "widgets/menus.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "numtext/numtext.h"
 #include "widgets/application.h"
-#include "widgets/controls.h"
+#include "widgets/dialogs.h"
 
 void WindowTest::SetUpTestSuite() {
   static int argc = 1;

@@ -21,10 +21,13 @@
 #include "widgets/accessibility.h"
 #include "widgets/appearance.h"
 #include "widgets/application.h"
-#include "widgets/controls.h"
+#include "widgets/buttons.h"
 #include "widgets/dialogs.h"
+#include "widgets/folder_views.h"
 #include "widgets/jpeg.h"
-#include "widgets/shell_views.h"
+#include "widgets/labels.h"
+#include "widgets/menus.h"
+#include "widgets/order_box.h"
 
 int GridTop = 0;
 int SaveMode = 0;

@@ -9,9 +9,9 @@
 #include "files/datafile.h"
 #include "numtext/numtext.h"
 #include "ui/Unit1.h"
-#include "widgets/controls.h"
 #include "widgets/dialogs.h"
-#include "widgets/shell_views.h"
+#include "widgets/folder_models.h"
+#include "widgets/grid.h"
 
 namespace {
 

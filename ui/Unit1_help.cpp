@@ -2,7 +2,6 @@
 #include <QString>
 
 #include "ui/Unit1.h"
-#include "widgets/controls.h"
 #include "widgets/dialogs.h"
 
 namespace {

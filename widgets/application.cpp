@@ -80,6 +80,7 @@ void TApplication::Initialize(int& argc, char** argv) {
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
   qtApplication_ = std::make_unique<TQtApplication>(argc, argv);
   Title = TitleFromFileName(QCoreApplication::applicationFilePath().toStdString());
+  SetBoxCaption(Title);
   // One name ties the window to its menu entry: the desktop file's name, which Wayland's
   // application id and X11's desktop-file property carry, and X11's window class, which the
   // entry names as StartupWMClass.
@@ -105,20 +106,4 @@ int TApplication::Run() {
   mainForm_.reset();
   qtApplication_.reset();
   return result;
-}
-
-void HandleException(std::exception_ptr error) noexcept {
-  try {
-    try {
-      std::rethrow_exception(error);
-    } catch (const Exception& e) {
-      ShowException(e.Message());
-    } catch (const std::exception& e) {
-      ShowException(e.what());
-    } catch (...) {
-      ShowException(std::string());
-    }
-  } catch (...) {
-    // The error box itself failed; there is nothing left to tell the user with.
-  }
 }

@@ -1,11 +1,9 @@
-// The application object: start-up, the title every box shows, and the guard through which
-// every handler of the window runs.
+// The application object: start-up, the title every box shows, and the event loop.
 #pragma once
 
 #include <QWidget>
 #include <memory>
 #include <string>
-#include <utility>
 
 class QApplication;
 
@@ -44,19 +42,3 @@ class TApplication {
 };
 
 extern TApplication* Application;
-
-// Runs handler; an exception that escapes it goes to the error box, and the caller (Qt's
-// event loop) goes on as if the handler had returned.
-template <class Handler>
-void RunGuarded(Handler&& handler) noexcept;
-
-void HandleException(std::exception_ptr error) noexcept;
-
-template <class Handler>
-void RunGuarded(Handler&& handler) noexcept {
-  try {
-    std::forward<Handler>(handler)();
-  } catch (...) {
-    HandleException(std::current_exception());
-  }
-}

@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "widgets/application.h"
+#include "platform/exceptions.h"
 
 namespace {
 
@@ -30,10 +30,13 @@ class TMessageBox : public QMessageBox {
   }
 };
 
-std::string ApplicationTitle() { return Application ? Application->Title : std::string(); }
+std::string& BoxCaption() {
+  static std::string caption;
+  return caption;
+}
 
 std::string CaptionOf(TMsgDlgType type) {
-  return type == mtConfirmation ? "Confirm" : ApplicationTitle();
+  return type == mtConfirmation ? "Confirm" : BoxCaption();
 }
 
 QMessageBox::Icon IconOf(const TBoxRequest& request) {
@@ -104,8 +107,10 @@ TModalResult Show(const TBoxRequest& request) {
 
 void SetBoxHook(TBoxHook hook) { BoxHook() = std::move(hook); }
 
+void SetBoxCaption(const std::string& caption) { BoxCaption() = caption; }
+
 void ShowMessage(const std::string& text) {
-  Show({TBoxKind::Message, ApplicationTitle(), ShortenedForBox(text), mtCustom, mbOK});
+  Show({TBoxKind::Message, BoxCaption(), ShortenedForBox(text), mtCustom, mbOK});
 }
 
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons) {
@@ -116,5 +121,21 @@ void ShowException(const std::string& message) {
   std::string text = ShortenedForBox(message);
   // "Floating point overflow" -> "Floating point overflow."; "EROARE!" and "x." stay.
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
-  Show({TBoxKind::Error, ApplicationTitle(), text, mtCustom, mbOK});
+  Show({TBoxKind::Error, BoxCaption(), text, mtCustom, mbOK});
+}
+
+void HandleException(std::exception_ptr error) noexcept {
+  try {
+    try {
+      std::rethrow_exception(error);
+    } catch (const Exception& e) {
+      ShowException(e.Message());
+    } catch (const std::exception& e) {
+      ShowException(e.what());
+    } catch (...) {
+      ShowException(std::string());
+    }
+  } catch (...) {
+    // The error box itself failed; there is nothing left to tell the user with.
+  }
 }

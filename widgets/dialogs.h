@@ -1,9 +1,12 @@
-// The message boxes that every screen uses. Each is a modal QMessageBox; all of them go
-// through one function, which tests can replace to read the texts and answer.
+// The message boxes that every screen uses, and the guard that puts a handler's failure into
+// the error box. Each box is a modal QMessageBox; all of them go through one function, which
+// tests can replace to read the texts and answer.
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
+#include <utility>
 
 // The kinds of box the program asks for: the exit question, and boxes with the title as caption.
 enum TMsgDlgType { mtConfirmation, mtCustom };
@@ -31,10 +34,29 @@ struct TBoxRequest {
 using TBoxHook = std::function<TModalResult(const TBoxRequest&)>;
 void SetBoxHook(TBoxHook hook);
 
-// The application title as the boxes use it (see application.h). A text longer than 1,000
-// characters is shown as its first 1,000 and "...".
+// The caption of every box but the exit question: the application's title, which start-up
+// gives here. Empty until then.
+void SetBoxCaption(const std::string& caption);
+
+// A text longer than 1,000 characters is shown as its first 1,000 and "...".
 void ShowMessage(const std::string& text);
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
 // The error box of the default exception handling: the message with a full stop added when
 // its last character is above '.'.
 void ShowException(const std::string& message);
+
+// Runs handler; an exception that escapes it goes to the error box, and the caller (Qt's
+// event loop) goes on as if the handler had returned.
+template <class Handler>
+void RunGuarded(Handler&& handler) noexcept;
+
+void HandleException(std::exception_ptr error) noexcept;
+
+template <class Handler>
+void RunGuarded(Handler&& handler) noexcept {
+  try {
+    std::forward<Handler>(handler)();
+  } catch (...) {
+    HandleException(std::current_exception());
+  }
+}

@@ -1,4 +1,5 @@
-// The folder tree and the file list of the computer's file system.
+// The folders and files of the computer's file system as item models, for the folder tree and
+// the file list.
 //
 // Both read a folder when they show it and never watch it: what they show stays as it was read
 // until F5 reads it again, so an item the user chose keeps its path even when another program
@@ -11,15 +12,10 @@
 #include <QAbstractListModel>
 #include <QFileIconProvider>
 #include <QIcon>
-#include <QListView>
-#include <QPersistentModelIndex>
 #include <QString>
-#include <QTreeView>
 #include <memory>
 #include <string>
 #include <vector>
-
-class TShellListView;
 
 // One item of a folder: its name as the file system holds it.
 struct TFolderEntry {
@@ -39,6 +35,10 @@ std::string ChildPath(const std::string& folder, const std::string& name);
 // A path without empty and "." parts, ".." taken back, no trailing separator but for the
 // root: "/a//b/./c/../" -> "/a/b". Empty for a path that does not start at the root.
 std::string CleanPath(const std::string& path);
+// The folder above path, or empty above the root.
+std::string ParentPath(const std::string& path);
+// Whether path names a folder, following links.
+bool IsFolderPath(const std::string& path);
 
 // The items of one folder as the list's rows, from the top of the model: an item view (and
 // its accessible table) shows them all without a root index. Renaming an item renames it on
@@ -112,100 +112,4 @@ class TFolderTreeModel : public QAbstractItemModel {
 
   std::unique_ptr<Node> top_;  // holds the root folder "/" as its one child
   QIcon folderIcon_;
-};
-
-// A tree of folders only, rooted at the file system's root. Enter reports a double click on
-// the selected folder, Backspace selects the folder above, F5 reads the folders again.
-class TShellTreeView : public QTreeView {
-  Q_OBJECT
-
- public:
-  explicit TShellTreeView(QWidget* parent = nullptr);
-
-  // The list that follows this tree's selected folder, and that this tree follows back.
-  void SetShellListView(TShellListView* list);
-
-  bool HasSelection() const;
-  // The selected folder's full path (no trailing separator except for the root), as bytes.
-  std::string SelectedPath() const;
-
-  // Selects the folder at path, unfolding the folders above it.
-  void SelectFolder(const std::string& path);
-  // Reads the folders again, keeps the selected folder selected if it is still there, and
-  // has the linked list read its folder again.
-  void Reload();
-  TFolderTreeModel* FolderModel() const { return model_; }
-
- signals:
-  // A double click anywhere in the tree, and Enter.
-  void DblClick();
-
- protected:
-  void keyPressEvent(QKeyEvent* event) override;
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void Start();
-  // Unfolds the folders above index and scrolls it into view.
-  void Reveal(const QModelIndex& index);
-  void FollowSelection();
-
-  TFolderTreeModel* model_;
-  TShellListView* list_ = nullptr;
-  // Unfolding lays the rows out, which costs more than anything else at start; a tree that
-  // was never shown unfolds to this folder when it first is.
-  QPersistentModelIndex revealWhenShown_;
-  // The folder kept in view: a tree made while hidden scrolls before its rows have their
-  // final places.
-  QPersistentModelIndex inView_;
-  bool everShown_ = false;
-  bool started_ = false;
-};
-
-// The folders and files of one folder, folders first, hidden items not listed, one
-// selected item at most. Enter does what a double click on the selected item does,
-// Backspace opens the folder above, F5 reads the folder again.
-class TShellListView : public QListView {
-  Q_OBJECT
-
- public:
-  explicit TShellListView(QWidget* parent = nullptr);
-
-  void SetShellTreeView(TShellTreeView* tree);
-
-  bool HasSelection() const;
-  // The selected item's full path, as bytes.
-  std::string SelectedPath() const;
-
-  // The folder whose contents the list shows (the home folder until it shows another).
-  std::string FolderPath() const;
-  // Shows the contents of the folder at path, with nothing selected; the tree is not told.
-  void ShowFolder(const std::string& path);
-  // Opens the folder at path as a double click does: the list shows it, the tree selects it.
-  void OpenFolder(const std::string& path);
-  // Reads the shown folder again; the selected item stays selected if it is still there.
-  void Reload();
-  TFolderListModel* FolderModel() const { return model_; }
-
- signals:
-  // Every left click in the list, on an item or on its empty area; not keyboard moves.
-  void Click();
-  // A double click, after the list's own action (a folder opens, leaving nothing selected),
-  // and Enter on the selected item.
-  void DblClick();
-
- protected:
-  void mousePressEvent(QMouseEvent* event) override;
-  void mouseReleaseEvent(QMouseEvent* event) override;
-  void mouseDoubleClickEvent(QMouseEvent* event) override;
-  void keyPressEvent(QKeyEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-
- private:
-  TFolderListModel* model_;
-  TShellTreeView* tree_ = nullptr;
-  // The release that ends a double click is no click of its own.
-  bool releaseEndsDoubleClick_ = false;
 };

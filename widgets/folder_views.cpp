@@ -1,0 +1,292 @@
+#include "widgets/folder_views.h"
+
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QTimer>
+
+namespace {
+
+constexpr int kTreeIndent = 19;
+
+std::string HomePath() { return QFile::encodeName(QDir::homePath()).toStdString(); }
+
+// The selection keeps its colours while another control has the focus.
+void KeepSelectionShown(QAbstractItemView* view) {
+  QPalette palette = view->palette();
+  for (auto role : {QPalette::Highlight, QPalette::HighlightedText}) {
+    palette.setColor(QPalette::Inactive, role, palette.color(QPalette::Active, role));
+  }
+  view->setPalette(palette);
+}
+
+// An item view whose only own editing is renaming with F2, with no dragging of files.
+void SetUpShellView(QAbstractItemView* view) {
+  view->setSelectionMode(QAbstractItemView::SingleSelection);
+  view->setEditTriggers(QAbstractItemView::EditKeyPressed);
+  view->setDragEnabled(false);
+  view->setAcceptDrops(false);
+  view->setDragDropMode(QAbstractItemView::NoDragDrop);
+  KeepSelectionShown(view);
+}
+
+// The selected item's name cell, or an invalid index when nothing is selected.
+QModelIndex SelectedItem(const QAbstractItemView* view) {
+  for (const QModelIndex& index : view->selectionModel()->selectedIndexes()) {
+    if (index.column() == 0) return index;
+  }
+  return {};
+}
+
+bool IsEnter(const QKeyEvent* event) {
+  return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// TShellTreeView
+
+TShellTreeView::TShellTreeView(QWidget* parent)
+    : QTreeView(parent), model_(new TFolderTreeModel(this)) {
+  setModel(model_);
+  setHeaderHidden(true);
+  setIndentation(kTreeIndent);
+  setRootIsDecorated(false);
+  SetUpShellView(this);
+  connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &TShellTreeView::FollowSelection);
+}
+
+// The file system is read from the first time the tree is shown or asked to select, not
+// while the window is built: the window then paints without waiting for the disk.
+void TShellTreeView::Start() {
+  if (started_) return;
+  started_ = true;
+  // The tree opens on the user's home folder, or on the linked list's folder.
+  inView_ = model_->IndexOf(HomePath());
+  Reveal(inView_);
+  if (list_ != nullptr) SelectFolder(list_->FolderPath());
+}
+
+void TShellTreeView::SetShellListView(TShellListView* list) {
+  if (list_ == list) return;
+  list_ = list;
+  if (list_ == nullptr) return;
+  list_->SetShellTreeView(this);
+  if (started_) SelectFolder(list_->FolderPath());
+}
+
+bool TShellTreeView::HasSelection() const { return SelectedItem(this).isValid(); }
+
+std::string TShellTreeView::SelectedPath() const { return model_->Path(SelectedItem(this)); }
+
+void TShellTreeView::SelectFolder(const std::string& path) {
+  Start();
+  const QModelIndex index = model_->IndexOf(path);
+  if (!index.isValid()) return;
+  Reveal(index);
+  if (inView_.isValid()) inView_ = index;
+  setCurrentIndex(index);
+}
+
+void TShellTreeView::Reload() {
+  // The nearest folder above a selected one that has gone stays selected.
+  std::string selected = SelectedPath();
+  model_->Reload();
+  while (!selected.empty() && !IsFolderPath(selected)) selected = ParentPath(selected);
+  if (!selected.empty()) {
+    SelectFolder(selected);
+  } else {
+    Reveal(model_->IndexOf(HomePath()));
+  }
+  if (list_ != nullptr) list_->Reload();
+}
+
+void TShellTreeView::Reveal(const QModelIndex& index) {
+  if (!index.isValid()) return;
+  if (!everShown_) {
+    revealWhenShown_ = index;
+    return;
+  }
+  for (QModelIndex above = index.parent(); above.isValid(); above = above.parent()) {
+    expand(above);
+  }
+  scrollTo(index);
+}
+
+void TShellTreeView::FollowSelection() {
+  if (list_ == nullptr) return;
+  const QModelIndex selected = SelectedItem(this);
+  if (selected.isValid()) list_->ShowFolder(model_->Path(selected));
+}
+
+// A tree made while hidden scrolls before its rows have their final places; the first show
+// brings the start folder back into view.
+void TShellTreeView::showEvent(QShowEvent* event) {
+  QTreeView::showEvent(event);
+  if (!everShown_) {
+    everShown_ = true;
+    Start();
+    Reveal(revealWhenShown_);
+    revealWhenShown_ = QPersistentModelIndex();
+  }
+  // Only while no other folder has been made current meanwhile.
+  QTimer::singleShot(0, this, [this] {
+    const QModelIndex current = currentIndex();
+    if (inView_.isValid() && (!current.isValid() || current == inView_)) scrollTo(inView_);
+  });
+}
+
+void TShellTreeView::keyPressEvent(QKeyEvent* event) {
+  inView_ = QPersistentModelIndex();
+  if (state() != QAbstractItemView::EditingState) {
+    if (IsEnter(event)) {
+      emit DblClick();
+      return;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+      const QModelIndex above = SelectedItem(this).parent();
+      if (above.isValid()) {
+        setCurrentIndex(above);
+        scrollTo(above);
+      }
+      return;
+    }
+    if (event->key() == Qt::Key_F5) {
+      Reload();
+      return;
+    }
+  }
+  QTreeView::keyPressEvent(event);
+}
+
+void TShellTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
+  inView_ = QPersistentModelIndex();
+  QTreeView::mouseDoubleClickEvent(event);
+  if (event->button() == Qt::LeftButton) emit DblClick();
+}
+
+void TShellTreeView::mousePressEvent(QMouseEvent* event) {
+  inView_ = QPersistentModelIndex();
+  QTreeView::mousePressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------
+// TShellListView
+
+TShellListView::TShellListView(QWidget* parent)
+    : QListView(parent), model_(new TFolderListModel(this)) {
+  setModel(model_);
+  // Names in columns, filled top to bottom, as a list of names is read.
+  setViewMode(QListView::ListMode);
+  setFlow(QListView::TopToBottom);
+  setWrapping(true);
+  setResizeMode(QListView::Adjust);
+  setMovement(QListView::Static);
+  SetUpShellView(this);
+  // The home folder is read once the list is shown or its tree starts (see TShellTreeView).
+}
+
+std::string TShellListView::FolderPath() const {
+  return model_->Folder().empty() ? HomePath() : model_->Folder();
+}
+
+void TShellListView::showEvent(QShowEvent* event) {
+  QListView::showEvent(event);
+  if (model_->Folder().empty()) ShowFolder(HomePath());
+}
+
+void TShellListView::SetShellTreeView(TShellTreeView* tree) {
+  if (tree_ == tree) return;
+  tree_ = tree;
+  if (tree_ != nullptr) tree_->SetShellListView(this);
+}
+
+bool TShellListView::HasSelection() const { return SelectedItem(this).isValid(); }
+
+std::string TShellListView::SelectedPath() const { return model_->Path(SelectedItem(this)); }
+
+void TShellListView::ShowFolder(const std::string& path) {
+  const std::string clean = CleanPath(path);
+  if (clean.empty() || clean == model_->Folder() || !IsFolderPath(clean)) return;
+  model_->SetFolder(clean);
+  selectionModel()->clear();
+}
+
+void TShellListView::OpenFolder(const std::string& path) {
+  ShowFolder(path);
+  if (tree_ != nullptr) tree_->SelectFolder(model_->Folder());
+}
+
+void TShellListView::Reload() {
+  const std::string selected = model_->Name(SelectedItem(this));
+  const std::string current = model_->Name(currentIndex());
+  model_->Reload();
+  const QModelIndex again = model_->IndexOf(selected);
+  if (!selected.empty() && again.isValid()) {
+    selectionModel()->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);
+  } else if (const QModelIndex at = model_->IndexOf(current); !current.empty() && at.isValid()) {
+    selectionModel()->setCurrentIndex(at, QItemSelectionModel::NoUpdate);
+  }
+}
+
+void TShellListView::mousePressEvent(QMouseEvent* event) {
+  releaseEndsDoubleClick_ = false;
+  QListView::mousePressEvent(event);
+  // A click beside every item leaves nothing selected.
+  if (event->button() == Qt::LeftButton && !indexAt(event->position().toPoint()).isValid()) {
+    selectionModel()->clear();
+  }
+}
+
+void TShellListView::mouseReleaseEvent(QMouseEvent* event) {
+  QListView::mouseReleaseEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  if (releaseEndsDoubleClick_) {
+    releaseEndsDoubleClick_ = false;
+    return;
+  }
+  emit Click();
+}
+
+// A double-clicked folder opens; a double-clicked file stays selected and is handed to
+// nothing but the window's own handler.
+void TShellListView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QListView::mouseDoubleClickEvent(event);
+    return;
+  }
+  releaseEndsDoubleClick_ = true;
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (model_->IsFolder(index)) OpenFolder(model_->Path(index));
+  emit DblClick();
+}
+
+// Enter is the keyboard's double click on the selected item: a folder opens, and a file is
+// reported, as a double click on it is. Backspace goes up one folder, F5 reads the folder
+// again. None of them is a click.
+void TShellListView::keyPressEvent(QKeyEvent* event) {
+  if (state() != QAbstractItemView::EditingState) {
+    if (IsEnter(event)) {
+      const QModelIndex selected = SelectedItem(this);
+      if (!selected.isValid()) return;
+      if (model_->IsFolder(selected)) OpenFolder(model_->Path(selected));
+      emit DblClick();
+      return;
+    }
+    if (event->key() == Qt::Key_Backspace) {
+      const std::string above = ParentPath(model_->Folder());
+      if (!above.empty()) OpenFolder(above);
+      return;
+    }
+    if (event->key() == Qt::Key_F5) {
+      Reload();
+      return;
+    }
+  }
+  QListView::keyPressEvent(event);
+}

@@ -1,0 +1,107 @@
+// The folder tree and the file list the user picks files and folders in, over the folder models.
+#pragma once
+
+#include <QListView>
+#include <QPersistentModelIndex>
+#include <QTreeView>
+#include <string>
+
+#include "widgets/folder_models.h"
+
+class TShellListView;
+
+// A tree of folders only, rooted at the file system's root. Enter reports a double click on
+// the selected folder, Backspace selects the folder above, F5 reads the folders again.
+class TShellTreeView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit TShellTreeView(QWidget* parent = nullptr);
+
+  // The list that follows this tree's selected folder, and that this tree follows back.
+  void SetShellListView(TShellListView* list);
+
+  bool HasSelection() const;
+  // The selected folder's full path (no trailing separator except for the root), as bytes.
+  std::string SelectedPath() const;
+
+  // Selects the folder at path, unfolding the folders above it.
+  void SelectFolder(const std::string& path);
+  // Reads the folders again, keeps the selected folder selected if it is still there, and
+  // has the linked list read its folder again.
+  void Reload();
+  TFolderTreeModel* FolderModel() const { return model_; }
+
+ signals:
+  // A double click anywhere in the tree, and Enter.
+  void DblClick();
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void Start();
+  // Unfolds the folders above index and scrolls it into view.
+  void Reveal(const QModelIndex& index);
+  void FollowSelection();
+
+  TFolderTreeModel* model_;
+  TShellListView* list_ = nullptr;
+  // Unfolding lays the rows out, which costs more than anything else at start; a tree that
+  // was never shown unfolds to this folder when it first is.
+  QPersistentModelIndex revealWhenShown_;
+  // The folder kept in view: a tree made while hidden scrolls before its rows have their
+  // final places.
+  QPersistentModelIndex inView_;
+  bool everShown_ = false;
+  bool started_ = false;
+};
+
+// The folders and files of one folder, folders first, hidden items not listed, one
+// selected item at most. Enter does what a double click on the selected item does,
+// Backspace opens the folder above, F5 reads the folder again.
+class TShellListView : public QListView {
+  Q_OBJECT
+
+ public:
+  explicit TShellListView(QWidget* parent = nullptr);
+
+  void SetShellTreeView(TShellTreeView* tree);
+
+  bool HasSelection() const;
+  // The selected item's full path, as bytes.
+  std::string SelectedPath() const;
+
+  // The folder whose contents the list shows (the home folder until it shows another).
+  std::string FolderPath() const;
+  // Shows the contents of the folder at path, with nothing selected; the tree is not told.
+  void ShowFolder(const std::string& path);
+  // Opens the folder at path as a double click does: the list shows it, the tree selects it.
+  void OpenFolder(const std::string& path);
+  // Reads the shown folder again; the selected item stays selected if it is still there.
+  void Reload();
+  TFolderListModel* FolderModel() const { return model_; }
+
+ signals:
+  // Every left click in the list, on an item or on its empty area; not keyboard moves.
+  void Click();
+  // A double click, after the list's own action (a folder opens, leaving nothing selected),
+  // and Enter on the selected item.
+  void DblClick();
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  TFolderListModel* model_;
+  TShellTreeView* tree_ = nullptr;
+  // The release that ends a double click is no click of its own.
+  bool releaseEndsDoubleClick_ = false;
+};
