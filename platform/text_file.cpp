@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "platform/path_text.h"
+
 namespace {
 
 // The messages of the I/O error codes; every other code reads "I/O error <code>".
@@ -65,14 +67,6 @@ std::string CodeText(int code) {
     v /= 10;
   } while (v != 0);
   return negative ? "-" + digits : digits;
-}
-
-// The folder part of path: "a/b/c" -> "a/b", "/c" -> "/", "c" -> ".".
-std::string FolderOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
 }
 
 // The system cannot name a file whose path holds a NUL: the name would end there and another
@@ -309,12 +303,6 @@ std::string FollowLinks(const std::string& path, struct stat& st, bool& exists) 
     }
   }
   throw InOutErrorFromErrno(ELOOP, path);
-}
-
-// The name part of path: "a/b/c" -> "c", "c" -> "c", "a/" -> "".
-std::string NameOf(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 // Gives the new file what the replaced one had, before a byte is written: owner and group

@@ -11,6 +11,7 @@
 #include "platform/decimal_separator.h"
 #include "platform/double.h"
 #include "platform/exceptions.h"
+#include "platform/path_text.h"
 #include "platform/tick_count.h"
 
 TEST(ToDouble, RoundsToNearestEvenAndRaisesOverflowBeyondTheDoubleRange) {
@@ -100,5 +101,47 @@ TEST_F(LocaleEnv, SeparatorFollowsLcAllThenLcNumericThenLang) {
     EXPECT_EQ(UserDecimalSeparator(), c.expected)
         << (c.lcAll ? c.lcAll : "-") << " " << (c.lcNumeric ? c.lcNumeric : "-") << " "
         << (c.lang ? c.lang : "-");
+  }
+}
+
+// Worked on the bytes alone: none of these paths exists.
+TEST(Paths, ChildPathAndCleanPath) {
+  struct Child {
+    const char *folder, *name, *path;
+  };
+  for (const Child& c : std::vector<Child>{
+           {"/", "a", "/a"}, {"/home/x", "a", "/home/x/a"}, {"/home/x/", "a", "/home/x/a"}}) {
+    EXPECT_EQ(ChildPath(c.folder, c.name), c.path) << c.folder;
+  }
+  struct Clean {
+    const char *path, *clean;
+  };
+  for (const Clean& c : std::vector<Clean>{{"/a//b/./c/../", "/a/b"},
+                                           {"/", "/"},
+                                           {"/..", "/"},
+                                           {"//a/../../b", "/b"},
+                                           {"/a/b", "/a/b"},
+                                           {"a/b", ""},
+                                           {"", ""}}) {
+    EXPECT_EQ(CleanPath(c.path), c.clean) << c.path;
+  }
+}
+
+// ParentPath walks a clean path up to the root and stops there; FolderOf names the folder to
+// open for a path as the user gave it, which may be relative.
+TEST(Paths, ParentPathFolderOfAndNameOf) {
+  struct Case {
+    const char *path, *parent, *folder, *name;
+  };
+  for (const Case& c : std::vector<Case>{{"/a/b", "/a", "/a", "b"},
+                                         {"/a", "/", "/", "a"},
+                                         {"/", "", "/", ""},
+                                         {"", "", ".", ""},
+                                         {"c", "", ".", "c"},
+                                         {"a/b/c", "a/b", "a/b", "c"},
+                                         {"a/", "a", "a", ""}}) {
+    EXPECT_EQ(ParentPath(c.path), c.parent) << c.path;
+    EXPECT_EQ(FolderOf(c.path), c.folder) << c.path;
+    EXPECT_EQ(NameOf(c.path), c.name) << c.path;
   }
 }

@@ -111,28 +111,6 @@ class ShellViews : public ::testing::Test {
   TShellListView* list_ = nullptr;
 };
 
-TEST(Paths, ChildPathAndCleanPath) {
-  struct Child {
-    const char *folder, *name, *path;
-  };
-  for (const Child& c : std::vector<Child>{
-           {"/", "a", "/a"}, {"/home/x", "a", "/home/x/a"}, {"/home/x/", "a", "/home/x/a"}}) {
-    EXPECT_EQ(ChildPath(c.folder, c.name), c.path) << c.folder;
-  }
-  struct Clean {
-    const char *path, *clean;
-  };
-  for (const Clean& c : std::vector<Clean>{{"/a//b/./c/../", "/a/b"},
-                                           {"/", "/"},
-                                           {"/..", "/"},
-                                           {"//a/../../b", "/b"},
-                                           {"/a/b", "/a/b"},
-                                           {"a/b", ""},
-                                           {"", ""}}) {
-    EXPECT_EQ(CleanPath(c.path), c.clean) << c.path;
-  }
-}
-
 TEST_F(ShellViews, ListShowsFoldersFirstThenFilesByNameWithoutHiddenItems) {
   ShowRootFolder();
   EXPECT_EQ(Names(list_),

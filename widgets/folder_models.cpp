@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "platform/path_text.h"
+
 namespace {
 
 // The collation of the views: digits as numbers, case ignored.
@@ -73,13 +75,6 @@ bool IsFolderPath(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::string ParentPath(const std::string& path) {
-  if (path.empty() || path == "/") return {};
-  const std::size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 std::vector<TFolderEntry> ReadFolder(const std::string& path, bool foldersOnly) {
   std::vector<TFolderEntry> entries;
   DIR* folder = ::opendir(path.c_str());
@@ -105,30 +100,6 @@ std::vector<TFolderEntry> ReadFolder(const std::string& path, bool foldersOnly) 
 
 QString ShownName(const std::string& name) {
   return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-}
-
-std::string ChildPath(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder.back() == '/' ? folder + name : folder + "/" + name;
-}
-
-std::string CleanPath(const std::string& path) {
-  if (path.empty() || path[0] != '/') return {};
-  std::vector<std::string> parts;
-  std::size_t begin = 0;
-  while (begin <= path.size()) {
-    std::size_t end = path.find('/', begin);
-    if (end == std::string::npos) end = path.size();
-    const std::string part = path.substr(begin, end - begin);
-    if (part == "..") {
-      if (!parts.empty()) parts.pop_back();
-    } else if (!part.empty() && part != ".") {
-      parts.push_back(part);
-    }
-    begin = end + 1;
-  }
-  std::string clean;
-  for (const std::string& part : parts) clean += "/" + part;
-  return clean.empty() ? "/" : clean;
 }
 
 // ---------------------------------------------------------------------------------------

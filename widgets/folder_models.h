@@ -30,13 +30,6 @@ struct TFolderEntry {
 std::vector<TFolderEntry> ReadFolder(const std::string& path, bool foldersOnly);
 // A name as the views show it: UTF-8, with U+FFFD for the bytes that are no UTF-8.
 QString ShownName(const std::string& name);
-// The path of name inside folder: "/" and "a" -> "/a", "/home/x" and "a" -> "/home/x/a".
-std::string ChildPath(const std::string& folder, const std::string& name);
-// A path without empty and "." parts, ".." taken back, no trailing separator but for the
-// root: "/a//b/./c/../" -> "/a/b". Empty for a path that does not start at the root.
-std::string CleanPath(const std::string& path);
-// The folder above path, or empty above the root.
-std::string ParentPath(const std::string& path);
 // Whether path names a folder, following links.
 bool IsFolderPath(const std::string& path);
 

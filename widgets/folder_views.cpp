@@ -8,6 +8,8 @@
 #include <QPalette>
 #include <QTimer>
 
+#include "platform/path_text.h"
+
 namespace {
 
 constexpr int kTreeIndent = 19;
