@@ -977,6 +977,69 @@ TEST_F(Window, TabAndShiftTabInACellBeingTypedIntoTakeItInAndLeaveTheGrid) {
   EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-7"));
 }
 
+// The editor covers its cell and no more, whatever it holds, so a click on the next cell
+// reaches that cell: the edit ends with the typed text taken in, and the next key types there.
+TEST_F(Window, TheCellEditorStaysInsideItsCellAndAClickBesideItMovesOn) {
+  EnterOrder(3);
+  TStringGrid* grid = form->StringGrid1;
+  TypeIntoCell(grid, 0, 0, QStringLiteral("123456789012"));
+  auto* editor = qobject_cast<QLineEdit*>(OpenEditor(grid));
+  ASSERT_NE(editor, nullptr);
+  const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+  EXPECT_EQ(editor->geometry(), cell);
+  EXPECT_EQ(editor->accessibleName(), QStringLiteral("Elementul din pozitia (1,1)"));
+  const QPoint next = grid->visualRect(grid->model()->index(0, 1)).center();
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, next);
+  EXPECT_EQ(OpenEditor(grid), nullptr);
+  EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("123456789012"));
+  EXPECT_EQ(grid->currentColumn(), 1);
+  QTest::keyClicks(grid, QStringLiteral("7"));
+  QTest::keyClick(OpenEditor(grid), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid->Cells(1, 0), QStringLiteral("7"));
+  EXPECT_EQ(grid->Cells(0, 0), QStringLiteral("123456789012"));
+}
+
+// A menu command chosen by its access keys while a cell is being typed into: the menu bar
+// takes the focus for the keys, and gives it back to the editor before the command runs, as
+// QMenuBar does. Calculate reads the typed text and leaves the focus on the grid; a refused
+// exit leaves the edit open, text and all.
+TEST_F(Window, AMenuCommandChosenByKeysDuringAnEditLeavesTheFocusInTheGrid) {
+  struct Case {
+    const char* name;
+    QAction* TForm1::*command;
+    bool editStaysOpen;
+  };
+  const std::vector<Case> cases = {
+      {"Calculeaza", &TForm1::Calculeaz1, false},
+      {"Iesire refused", &TForm1::Iesire1, true},
+  };
+  for (const Case& c : cases) {
+    EnterOrder(1);
+    TypeIntoCell(form->StringGrid1, 0, 0, QStringLiteral("-8"));
+    QWidget* editor = OpenEditor(form->StringGrid1);
+    ASSERT_NE(editor, nullptr);
+    answers = {mrNo};
+    form->MainMenu1->setFocus(Qt::MenuBarFocusReason);
+    QApplication::processEvents();
+    ASSERT_EQ(OpenEditor(form->StringGrid1), editor) << c.name;
+    editor->setFocus(Qt::MenuBarFocusReason);
+    ((*form).*(c.command))->trigger();
+    QApplication::processEvents();
+    if (c.editStaysOpen) {
+      EXPECT_EQ(OpenEditor(form->StringGrid1), editor) << c.name;
+      EXPECT_EQ(form->focusWidget(), editor) << c.name;
+      EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->text(), QStringLiteral("-8")) << c.name;
+    } else {
+      EXPECT_EQ(OpenEditor(form->StringGrid1), nullptr) << c.name;
+      EXPECT_EQ(form->focusWidget(), form->StringGrid1) << c.name;
+      EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-8")) << c.name;
+    }
+    form->StringGrid1->CommitEdit();
+  }
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Parasiti aplicatia?"});
+}
+
 // A paste into a cell being typed into spreads its block over the grid as a paste into the
 // grid does, in place of the typed text; no cell takes in a tab or a line end.
 TEST_F(Window, APasteWhileACellIsBeingTypedIntoFillsTheBlockInPlaceOfTheTypedText) {

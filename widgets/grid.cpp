@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -15,6 +16,8 @@
 #include <QStyledItemDelegate>
 #include <QValidator>
 #include <algorithm>
+
+#include "numtext/numtext.h"
 
 namespace {
 
@@ -45,19 +48,29 @@ QAction* PasteAction(const QMenu* menu) {
   return nullptr;
 }
 
-// The grid's cells are typed into in the standard editor; every way of pasting into it (the
-// keys, its context menu, the middle button) goes to the grid's block paste instead.
+// A cell is typed into in a line edit that covers the cell exactly and scrolls its text:
+// the standard editor widens with its text over the cells to its right, where a click meant
+// for the next cell would land in it. Every way of pasting into it (the keys, its context
+// menu, the middle button) goes to the grid's block paste instead.
 class TCellDelegate : public QStyledItemDelegate {
  public:
   explicit TCellDelegate(TStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
-  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+  QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& /*option*/,
                         const QModelIndex& index) const override {
-    QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-    if (auto* edit = qobject_cast<QLineEdit*>(editor)) {
-      edit->setValidator(new TCellTextValidator(edit));
-    }
-    return editor;
+    auto* edit = new QLineEdit(parent);
+    edit->setFrame(false);
+    edit->setValidator(new TCellTextValidator(edit));
+    // Named as the messages name the cell: row, then column, from 1.
+    edit->setAccessibleName(QString::fromStdString("Elementul din pozitia (" +
+                                                   IntToStr(index.row() + 1) + "," +
+                                                   IntToStr(index.column() + 1) + ")"));
+    return edit;
+  }
+
+  void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                            const QModelIndex& /*index*/) const override {
+    editor->setGeometry(option.rect);
   }
 
  protected:
@@ -65,6 +78,19 @@ class TCellDelegate : public QStyledItemDelegate {
     auto* editor = qobject_cast<QLineEdit*>(object);
     if (editor == nullptr) return QStyledItemDelegate::eventFilter(object, event);
     switch (event->type()) {
+      case QEvent::FocusOut:
+        // The menu bar taking the keys (Alt), a menu, and another window (a message box)
+        // leave the cell being typed into: the focus comes back to it, and the command chosen
+        // reads it or refills the grid itself. Only a move inside the window ends the edit.
+        switch (static_cast<QFocusEvent*>(event)->reason()) {
+          case Qt::MenuBarFocusReason:
+          case Qt::PopupFocusReason:
+          case Qt::ActiveWindowFocusReason:
+            return false;
+          default:
+            break;
+        }
+        break;
       case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
           grid_->PasteOverEditor(editor, QApplication::clipboard()->text());
