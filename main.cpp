@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "ui/Unit1.h"
+#include "ui/program.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
 
@@ -85,7 +86,7 @@ int main(int argc, char* argv[]) {
 
   // Qt sees the program's name alone: every argument has been read above.
   int qtArgc = 1;
-  Application->Initialize(qtArgc, argv);
+  StartApplication(qtArgc, argv);
   Application->CreateForm(Form1);
   if (!commandLine.dataFile.empty()) {
     // Once the window shows, as if its file had been picked and "Deschide" pressed; a file

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include "numtext/numtext.h"
+#include "ui/program.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
 
@@ -13,7 +14,7 @@ void WindowTest::SetUpTestSuite() {
   static char name[] = "ui_test";
   static char* argv[] = {name, nullptr};
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  Application->Initialize(argc, argv);
+  StartApplication(argc, argv);
   // Closing the window in the exit test must not end the tests' own event loops.
   QApplication::setQuitOnLastWindowClosed(false);
 }

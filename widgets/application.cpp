@@ -5,10 +5,9 @@
 #include <QIcon>
 #include <QPalette>
 #include <QStyle>
+#include <functional>
+#include <utility>
 
-#include "numtext/numtext.h"
-#include "platform/decimal_separator.h"
-#include "platform/exceptions.h"
 #include "widgets/accessibility.h"
 #include "widgets/appearance.h"
 #include "widgets/dialogs.h"
@@ -27,11 +26,12 @@ void KeepSelectionReadable() {
 // event loop. It also follows the user's locale when Qt reports a change of it.
 class TQtApplication : public QApplication {
  public:
-  using QApplication::QApplication;
+  TQtApplication(int& argc, char** argv, std::function<void()> followLocale)
+      : QApplication(argc, argv), followLocale_(std::move(followLocale)) {}
 
   bool notify(QObject* receiver, QEvent* event) override {
-    if (event->type() == QEvent::LocaleChange && receiver == this) {
-      DecimalSeparator = UserDecimalSeparator();
+    if (event->type() == QEvent::LocaleChange && receiver == this && followLocale_) {
+      RunGuarded(followLocale_);
     }
     if (event->type() == QEvent::ApplicationPaletteChange && receiver == this) {
       KeepSelectionReadable();
@@ -40,12 +40,12 @@ class TQtApplication : public QApplication {
     RunGuarded([&] { result = QApplication::notify(receiver, event); });
     return result;
   }
+
+ private:
+  std::function<void()> followLocale_;
 };
 
 TApplication theApplication;
-
-constexpr char kDesktopFileName[] = "org.example.determinanti";
-constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 }  // namespace
 
@@ -71,27 +71,21 @@ TApplication::~TApplication() {
   (void)qtApplication_.release();
 }
 
-void TApplication::Initialize(int& argc, char** argv) {
+void TApplication::Initialize(int& argc, char** argv, const TProgram& program) {
   if (qtApplication_) return;
-  // Read before the window exists, as every number text it shows depends on it.
-  DecimalSeparator = UserDecimalSeparator();
+  // Before the window exists, as every number text it shows may depend on it.
+  if (program.followLocale) program.followLocale();
   // The window's fonts by the names it was drawn with; Liberation Sans has their metrics.
   QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
   QFont::insertSubstitution(QStringLiteral("Arial"), QStringLiteral("Liberation Sans"));
-  qtApplication_ = std::make_unique<TQtApplication>(argc, argv);
+  qtApplication_ = std::make_unique<TQtApplication>(argc, argv, program.followLocale);
   Title = TitleFromFileName(QCoreApplication::applicationFilePath().toStdString());
   SetBoxCaption(Title);
-  // One name ties the window to its menu entry: the desktop file's name, which Wayland's
-  // application id and X11's desktop-file property carry, and X11's window class, which the
-  // entry names as StartupWMClass.
-  QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopFileName));
-  QCoreApplication::setApplicationName(QString::fromLatin1(kDesktopFileName));
-  // Each size as it was drawn for it, so no desktop scales a picture to show the icon.
+  QGuiApplication::setDesktopFileName(program.desktopFileName);
+  QCoreApplication::setApplicationName(program.desktopFileName);
   QIcon icon;
-  for (int size : kIconSizes) {
-    const QString side = QString::fromStdString(IntToStr(size));
-    icon.addFile(QStringLiteral(":/icons/hicolor/%1x%1/apps/determinanti.png").arg(side),
-                 QSize(size, size));
+  for (const TProgram::TIconFile& file : program.iconFiles) {
+    icon.addFile(file.path, QSize(file.size, file.size));
   }
   QApplication::setWindowIcon(icon);
   // The style the user chose, with a focus frame that stands out in any palette.
