@@ -17,8 +17,6 @@
 #include <QValidator>
 #include <algorithm>
 
-#include "numtext/numtext.h"
-
 namespace {
 
 // A cell's editor refuses text that holds a tab or a line end: such text is a block of
@@ -48,6 +46,18 @@ QAction* PasteAction(const QMenu* menu) {
   return nullptr;
 }
 
+// A row or column number counted from 1, in decimal digits (the number text of the program
+// lies above this library).
+QString Ordinal(int index) {
+  QString digits;
+  unsigned number = static_cast<unsigned>(index) + 1;
+  do {
+    digits.prepend(QLatin1Char(static_cast<char>('0' + number % 10)));
+    number /= 10;
+  } while (number != 0);
+  return digits;
+}
+
 // A cell is typed into in a line edit that covers the cell exactly and scrolls its text:
 // the standard editor widens with its text over the cells to its right, where a click meant
 // for the next cell would land in it. Every way of pasting into it (the keys, its context
@@ -62,9 +72,8 @@ class TCellDelegate : public QStyledItemDelegate {
     edit->setFrame(false);
     edit->setValidator(new TCellTextValidator(edit));
     // Named as the messages name the cell: row, then column, from 1.
-    edit->setAccessibleName(QString::fromStdString("Elementul din pozitia (" +
-                                                   IntToStr(index.row() + 1) + "," +
-                                                   IntToStr(index.column() + 1) + ")"));
+    edit->setAccessibleName(QStringLiteral("Elementul din pozitia (") + Ordinal(index.row()) +
+                            QLatin1Char(',') + Ordinal(index.column()) + QLatin1Char(')'));
     return edit;
   }
 
