@@ -977,6 +977,17 @@ TEST_F(Window, TabAndShiftTabInACellBeingTypedIntoTakeItInAndLeaveTheGrid) {
   EXPECT_EQ(form->LabeledEdit3->text(), QStringLiteral("-7"));
 }
 
+// The editor is named as the messages name its cell, row before column, from 1, also where
+// the number has two digits.
+TEST_F(Window, TheCellEditorIsNamedByRowThenColumnFromOne) {
+  EnterOrder(10);
+  TStringGrid* grid = form->StringGrid1;
+  TypeIntoCell(grid, 2, 9, QStringLiteral("5"));
+  QWidget* editor = OpenEditor(grid);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->accessibleName(), QStringLiteral("Elementul din pozitia (10,3)"));
+}
+
 // The editor covers its cell and no more, whatever it holds, so a click on the next cell
 // reaches that cell: the edit ends with the typed text taken in, and the next key types there.
 TEST_F(Window, TheCellEditorStaysInsideItsCellAndAClickBesideItMovesOn) {
