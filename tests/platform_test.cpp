@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/decimal_separator.h"
@@ -45,6 +48,27 @@ TEST(TickCount, DifferenceIsTakenModulo2To32) {
   const auto t1 = GetTickCount();
   const auto t2 = GetTickCount();
   EXPECT_LT(TickDifference(t1, t2), 1000u);
+}
+
+// The counter runs a millisecond per millisecond of the steady clock: across a sleep of 50 ms
+// it moves by at least what the clock measured inside the two readings and at most what it
+// measured around them (the counter's own steps add a millisecond at each end).
+TEST(TickCount, AdvancesWithRealTime) {
+  using Clock = std::chrono::steady_clock;
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
+  const Clock::time_point outerStart = Clock::now();
+  const std::uint32_t t1 = GetTickCount();
+  const Clock::time_point innerStart = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const Clock::time_point innerEnd = Clock::now();
+  const std::uint32_t t2 = GetTickCount();
+  const Clock::time_point outerEnd = Clock::now();
+  const long long ticks = TickDifference(t1, t2);
+  EXPECT_GE(ticks, 40);
+  EXPECT_GE(ticks, ms(innerEnd - innerStart));
+  EXPECT_LE(ticks, ms(outerEnd - outerStart) + 1);
 }
 
 // Sets the three variables for one case and puts them back afterwards.

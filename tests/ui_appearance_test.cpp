@@ -14,9 +14,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -38,6 +40,11 @@
 #include "widgets/grid.h"
 
 namespace {
+
+// What readable means here, as figures of their own rather than the program's constants: text
+// reaches 4.5:1 against what it is drawn on, a focus frame 3:1.
+constexpr double kTextNeeds = 4.5;
+constexpr double kFrameNeeds = 3.0;
 
 // A dark palette of the usual kind: light text on dark grey, a blue highlight with dark text.
 QPalette DarkPalette() {
@@ -276,7 +283,7 @@ TEST_F(Appearance, TitleOnThePictureIsReadableInBothPalettes) {
     Reopen();
     const QColor under = MeanShown(form->Image2, form->Label1->geometry());
     const QColor title = form->Label1->palette().color(QPalette::WindowText);
-    EXPECT_GE(ContrastRatio(title, under), kTextContrast)
+    EXPECT_GE(ContrastRatio(title, under), kTextNeeds)
         << named.name << " " << Utf8(title.name()) << " on " << Utf8(under.name());
     form->Descriereametodei1->trigger();
     EXPECT_EQ(form->Label1->palette().color(QPalette::WindowText),
@@ -316,14 +323,14 @@ TEST_F(Appearance, EveryTextOfEveryScreenReachesTheContrastInBothPalettes) {
         const double ratio =
             ContrastRatio(p.color(group, roles.text), p.color(group, roles.background));
         lowest = std::min(lowest, ratio);
-        EXPECT_GE(ratio, kTextContrast)
+        EXPECT_GE(ratio, kTextNeeds)
             << named.name << " palette, " << Utf8(command->objectName()) << ": "
             << Utf8(control->objectName()) << " " << Utf8(control->metaObject()->className())
             << (grid && !control->isEnabled() ? " (greyed)" : "");
         if (auto* view = qobject_cast<QAbstractItemView*>(control)) {
           EXPECT_GE(ContrastRatio(p.color(group, QPalette::HighlightedText),
                                   p.color(group, QPalette::Highlight)),
-                    kTextContrast)
+                    kTextNeeds)
               << named.name << " selection of " << Utf8(view->objectName());
         }
       }
@@ -345,12 +352,12 @@ TEST_F(Appearance, UsagePageIsBlueOnALightWindowAndALighterBlueOnADarkOne) {
   QApplication::processEvents();
   const QPalette& p = form->StaticText2->palette();
   const QColor shown = p.color(QPalette::WindowText);
-  EXPECT_GE(ContrastRatio(shown, p.color(QPalette::Window)), kTextContrast);
+  EXPECT_GE(ContrastRatio(shown, p.color(QPalette::Window)), kTextNeeds);
   EXPECT_GT(shown.blue(), shown.red());
   EXPECT_EQ(shown.red(), shown.green());
   EXPECT_EQ(shown.blue(), 255);
   // No lighter than it needs to be.
-  EXPECT_LT(ContrastRatio(shown.darker(105), p.color(QPalette::Window)), kTextContrast);
+  EXPECT_LT(ContrastRatio(shown.darker(105), p.color(QPalette::Window)), kTextNeeds);
 
   QApplication::setPalette(QApplication::style()->standardPalette());
   QApplication::processEvents();
@@ -378,12 +385,56 @@ TEST(Contrast, ReadableColorKeepsAReadableColourAndMixesTheLeastOtherwise) {
   // Whole levels, as drawn: one level less falls short.
   EXPECT_EQ(ReadableColor(Qt::blue, dark), QColor(146, 146, 255));
   EXPECT_NEAR(ContrastRatio(QColor(146, 146, 255), dark), 4.54, 0.01);
-  EXPECT_LT(ContrastRatio(QColor(145, 145, 255), dark), kTextContrast);
+  EXPECT_LT(ContrastRatio(QColor(145, 145, 255), dark), kTextNeeds);
   EXPECT_EQ(ReadableColor(Qt::blue, QColor(0xef, 0xef, 0xef)), QColor(Qt::blue));
   // On a light background a colour that falls short is mixed with black.
   const QColor shown = ReadableColor(QColor(0x77, 0x77, 0x77), Qt::white);
-  EXPECT_GE(ContrastRatio(shown, Qt::white), kTextContrast);
+  EXPECT_GE(ContrastRatio(shown, Qt::white), kTextNeeds);
   EXPECT_LT(shown.redF(), QColor(0x77, 0x77, 0x77).redF());
+}
+
+// Selected cells stay readable whether their view has the focus (the Active group) or another
+// control has it (Inactive): where the selected text falls short on the highlight, the
+// highlight changes and the text keeps its colour; where it is readable, nothing changes.
+TEST(Selection, IsReadableFocusedAndUnfocused) {
+  // Fusion's light blue under white text, the palette's own example.
+  const QColor fusionBlue(48, 140, 198);
+  EXPECT_NEAR(ContrastRatio(Qt::white, fusionBlue), 3.7, 0.05);
+  struct Case {
+    const char* name;
+    QPalette::ColorGroup group;
+    QColor highlight, text;
+    bool readable;  // as it comes
+  };
+  const std::vector<Case> cases = {
+      {"white on Fusion's blue, focused", QPalette::Active, fusionBlue, Qt::white, false},
+      {"white on Fusion's blue, unfocused", QPalette::Inactive, fusionBlue, Qt::white, false},
+      {"white on pale grey, unfocused", QPalette::Inactive, QColor(220, 220, 220), Qt::white,
+       false},
+      {"black on a dark palette's blue, focused", QPalette::Active, QColor(42, 130, 218), Qt::black,
+       true},
+      {"black on a dark palette's blue, unfocused", QPalette::Inactive, QColor(42, 130, 218),
+       Qt::black, true},
+  };
+  for (const Case& c : cases) {
+    QPalette given(Qt::black, Qt::white);
+    given.setColor(c.group, QPalette::Highlight, c.highlight);
+    given.setColor(c.group, QPalette::HighlightedText, c.text);
+    ASSERT_EQ(ContrastRatio(c.text, c.highlight) >= kTextNeeds, c.readable) << c.name;
+    const QPalette shown = WithReadableSelection(given);
+    EXPECT_GE(ContrastRatio(shown.color(c.group, QPalette::HighlightedText),
+                            shown.color(c.group, QPalette::Highlight)),
+              kTextNeeds)
+        << c.name;
+    EXPECT_EQ(shown.color(c.group, QPalette::HighlightedText), c.text) << c.name;
+    if (c.readable) {
+      EXPECT_EQ(shown.color(c.group, QPalette::Highlight), c.highlight) << c.name;
+    } else if (c.highlight.blue() > c.highlight.red()) {
+      // Darkened, not greyed: the blue stays a blue.
+      const QColor h = shown.color(c.group, QPalette::Highlight);
+      EXPECT_GT(h.blue(), h.red()) << c.name;
+    }
+  }
 }
 
 // ---- The focus frame
@@ -396,10 +447,76 @@ int StandingOutPixels(const QImage& without, const QImage& with) {
     for (int x = 0; x < with.width(); ++x) {
       const QColor before = without.pixelColor(x, y);
       const QColor after = with.pixelColor(x, y);
-      if (before != after && ContrastRatio(before, after) >= kFrameContrast) ++count;
+      if (before != after && ContrastRatio(before, after) >= kFrameNeeds) ++count;
     }
   }
   return count;
+}
+
+// The frame as the style draws it: 2 px wide, all the way round, standing out 3:1 from what
+// it is drawn on even where the palette's own text there does not (2:1 here), and in the
+// text's own colour where that does.
+TEST_F(Appearance, FocusFrameReachesThreeToOneWhereThePalettesTextFallsShort) {
+  struct Kind {
+    const char* name;
+    QStyle::State state;
+    QPalette::ColorGroup group;
+    QPalette::ColorRole text, under;
+  };
+  const std::vector<Kind> kinds = {
+      {"selected item", QStyle::State_Enabled | QStyle::State_Item | QStyle::State_Selected,
+       QPalette::Active, QPalette::HighlightedText, QPalette::Highlight},
+      {"item", QStyle::State_Enabled | QStyle::State_Item, QPalette::Active, QPalette::Text,
+       QPalette::Base},
+      {"button", QStyle::State_Enabled, QPalette::Active, QPalette::ButtonText, QPalette::Button},
+      {"greyed button", QStyle::State_None, QPalette::Disabled, QPalette::ButtonText,
+       QPalette::Button},
+  };
+  struct Colours {
+    const char* name;
+    QColor text, under;
+  };
+  const std::vector<Colours> colours = {
+      {"grey on white", QColor(184, 184, 184), Qt::white},
+      {"grey on dark grey", QColor(110, 110, 110), QColor(53, 53, 53)},
+      {"black on white", Qt::black, Qt::white},
+  };
+  TFocusFrameStyle style(QApplication::style()->name());
+  const QRect frame(5, 4, 30, 20);
+  for (const Kind& kind : kinds) {
+    for (const Colours& c : colours) {
+      const std::string what = std::string(kind.name) + ", " + c.name;
+      const double given = ContrastRatio(c.text, c.under);
+      const bool shortOfIt = given < kFrameNeeds;
+      // The short rows lie where a frame of 1.5:1 would pass and one of 3:1 would not.
+      if (shortOfIt) {
+        ASSERT_GE(given, 1.5) << what;
+      }
+      QStyleOptionFocusRect option;
+      option.rect = frame;
+      option.state = kind.state;
+      option.palette.setColor(kind.group, kind.text, c.text);
+      option.palette.setColor(kind.group, kind.under, c.under);
+      QImage image(40, 28, QImage::Format_RGB32);
+      image.fill(c.under);
+      {
+        QPainter painter(&image);
+        style.drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter);
+      }
+      int wrong = 0;
+      for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+          const QColor pixel = image.pixelColor(x, y);
+          const bool onFrame = frame.contains(x, y) && !frame.adjusted(2, 2, -2, -2).contains(x, y);
+          const bool right = !onFrame    ? pixel == c.under
+                             : shortOfIt ? ContrastRatio(pixel, c.under) >= kFrameNeeds
+                                         : pixel == c.text;
+          if (!right) ++wrong;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << what << ": " << Utf8(image.pixelColor(frame.topLeft()).name());
+    }
+  }
 }
 
 // On the grid's current cell (selected or not), the views' current items and a button, the

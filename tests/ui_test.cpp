@@ -807,12 +807,46 @@ TEST_F(Window, BothTriggersComputeTheExactValueAndShowItsDuration) {
     EXPECT_EQ(LastComputation.value, QStringLiteral("-1"));
     EXPECT_EQ(LastComputation.cells,
               (std::vector<QString>{"100000001", "100000000", "100000000", "99999999"}));
-    // Each box carries its caption 3 px above it.
-    const QLabel* caption = form->LabeledEdit3->EditLabel();
-    EXPECT_TRUE(caption->isVisible());
-    EXPECT_EQ(caption->x(), 110);
-    EXPECT_EQ(caption->geometry().bottom() + 1 + TLabeledEdit::kLabelSpacing, 110);
+    // Each box carries its caption 3 px above it: three rows of pixels between them.
+    for (const TLabeledEdit* edit : {form->LabeledEdit3, form->LabeledEdit4}) {
+      const QLabel* caption = edit->EditLabel();
+      EXPECT_TRUE(caption->isVisible()) << Utf8(edit->objectName());
+      EXPECT_EQ(caption->x(), edit->x()) << Utf8(edit->objectName());
+      EXPECT_EQ(edit->y() - (caption->geometry().bottom() + 1), 3) << Utf8(edit->objectName());
+    }
   }
+}
+
+// The duration shown is the time the determinant took, read from a clock that runs: at order
+// 10, which takes milliseconds, no less than half the fastest of five direct runs of the same
+// determinant (less a millisecond for the counter's steps), and no more than the whole command
+// took.
+TEST_F(Window, TheDurationShownIsTheComputationsOwn) {
+  EnterOrder(10);
+  std::vector<std::vector<QString>> rows(10);
+  for (int r = 0; r < 10; ++r) {
+    for (int c = 0; c < 10; ++c) rows[r].push_back(QString::number((r * 7 + c * 3) % 11 + 1));
+  }
+  Fill(rows);
+  QElapsedTimer command;
+  command.start();
+  form->Calculeaz1->trigger();
+  const qint64 commandMs = command.elapsed();
+  ASSERT_TRUE(boxes.empty()) << BoxTexts().front();
+  bool isNumber = false;
+  const qint64 shown = form->LabeledEdit4->text().toLongLong(&isNumber);
+  ASSERT_TRUE(isNumber) << Utf8(form->LabeledEdit4->text());
+
+  double fastestMs = 1e9;
+  for (int run = 0; run < 5; ++run) {
+    QElapsedTimer direct;
+    direct.start();
+    const double value = Determinant(Order, Matrix);
+    fastestMs = std::min(fastestMs, direct.nsecsElapsed() / 1e6);
+    ASSERT_EQ(QString::fromStdString(FloatToStr(value)), form->LabeledEdit3->text());
+  }
+  EXPECT_LE(shown, commandMs + 1);
+  EXPECT_GE(shown, static_cast<qint64>(fastestMs / 2) - 1) << "fastest direct run " << fastestMs;
 }
 
 // The example a first user meets, start to end through the window; the test run also runs
