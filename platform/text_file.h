@@ -18,10 +18,28 @@
 //   any other code "I/O error <code>" (112 -> "I/O error 112").
 std::string InOutErrorMessage(int code);
 
-// The error for a C library call on path that failed with errno err. A missing file is 2, a
-// missing folder on the path 3, too many open files 4, no right or a folder where a file
-// belongs 5, a full disk 112, a name or path too long 206. Any other errno e is reported as
-// code e with "I/O error <e>" (EIO -> 5, "I/O error 5": errno numbers are not the codes above).
+// The error for a C library call on path that failed with errno err, as a code of the table
+// above where one means the same, else the user's platform's system error code of that meaning,
+// else kUnlistedErrnoBase + err (a system number never reads as a listed code: EIO is 5):
+//   errno                                      code  message
+//   ENOENT                                     2     "File not found"
+//   ENOENT (the folder is missing), ENOTDIR    3     "Invalid filename"
+//   EMFILE, ENFILE                             4     "Too many open files"
+//   EACCES, EPERM, EISDIR, EROFS, ENXIO, ENODEV 5    "File access denied"
+//   ENOMEM                                     8     "I/O error 8"
+//   EWOULDBLOCK (a lease), ETXTBSY             32    "I/O error 32" (the file is in use)
+//   ENOTSUP, ENOSYS                            50    "I/O error 50" (not supported)
+//   ENOTCONN, ESTALE, EHOSTDOWN, ETIMEDOUT     64    "I/O error 64" (the share has gone)
+//   EEXIST                                     80    "I/O error 80"
+//   ENOSPC, EDQUOT                             112   "I/O error 112" (disk full)
+//   EINVAL, EILSEQ                             123   "I/O error 123" (a name refused)
+//   EBUSY                                      170   "I/O error 170"
+//   ENAMETOOLONG                               206   "I/O error 206"
+//   EFBIG                                      223   "I/O error 223" (file too large)
+//   EIO                                        1117  "I/O error 1117" (device error)
+//   ELOOP                                      1921  "I/O error 1921" (links in a circle)
+//   any other errno e                          20000 + e  (EOVERFLOW -> "I/O error 20075")
+constexpr int kUnlistedErrnoBase = 20000;
 EInOutError InOutErrorFromErrno(int err, const std::string& path);
 
 // A line longer than the limit that its reader was given. The reader knows nothing of what
@@ -40,8 +58,9 @@ class ELineTooLong : public std::length_error {
 // The file is open from the constructor until Close or destruction.
 class TTextReader {
  public:
-  // Opens the file at path. Raises EInOutError. A folder opens, and its first read fails with
-  // "File access denied".
+  // Opens the file at path. Raises EInOutError: a folder, a named pipe, a socket or a device
+  // is refused with "File access denied" after a look that opens nothing (no device is ever
+  // opened, no pipe waits for a writer).
   explicit TTextReader(const std::string& path);
   // Reads bytes held in memory by the same rules; nothing here can fail.
   static TTextReader FromBytes(std::string bytes);
@@ -78,13 +97,17 @@ class TTextReader {
 // Writes a text file so that it replaces the file at path only once it is complete.
 //
 // The bytes go to a new file in the same folder: an unnamed one where the file system has
-// them (O_TMPFILE), otherwise one named ".save-<8 hex>-<8 hex>.tmp" (the first 8 a hash of the
-// target's name, so that its own save finds it again). Close flushes it to the disk, names it
-// and renames it over path in one step, so path is always the whole old or the whole new file.
-// If anything fails, or the writer is destroyed without a successful Close, the new file is
-// removed and whatever stood at path is untouched. A save that was killed part-way can leave a
-// named one behind; the next save of the same target that completes removes it. A temporary
-// still being written is locked (flock) and is never taken for a stale one.
+// them (O_TMPFILE), otherwise one named ".save-<8 hex>-<8 check digits>.tmp" that carries the
+// extended attribute user.determinanti.temporary where the file system keeps them. Close
+// flushes it to the disk, names it and renames it over path in one step, so path is always the
+// whole old or the whole new file. The rename replaces the one name: another hard link to the
+// old file keeps the old content. If anything fails, or the writer is destroyed without a
+// successful Close, the new file is removed and whatever stood at path is untouched. A save
+// that was killed part-way can leave a named one behind; the next save into that folder by the
+// same user removes it, whatever file it was for. The sweep takes only regular files with such
+// a name (check digits right) that the saving user owns and that bear the attribute, or lie on
+// a file system without attributes, or are still empty (killed before the attribute was set).
+// A temporary still being written is locked (flock) and is never taken for a stale one.
 //
 // A read-only file, a folder, or anything else that is not a plain file (a device, a named
 // pipe) at path is refused with "File access denied", for root too: the write permission bits
@@ -93,9 +116,15 @@ class TTextReader {
 // and set), and its owner and group where we may set them; where the group cannot be kept its
 // rights are dropped rather than handed to another group. The new file never has more rights
 // than the replaced one at any moment: it is created with the owner's rights of the target at
-// most. A new file gets 0666 less the umask, as any newly created file. A symbolic link at path
-// is followed, a dangling one too: the file that it names is replaced or created, and the link
-// stays.
+// most. A new file gets 0666 less the umask, as any newly created file.
+//
+// Symbolic links are followed, a dangling one too (the file that it names is replaced or
+// created, and the link stays), the folders of the path resolved one name at a time by the
+// writer itself. In a folder that everyone may write and that has the sticky bit (/tmp), the
+// system's rule for such folders holds whatever its settings: a link there is followed only
+// when it belongs to the saving user or to the folder's owner, and an existing file there is
+// replaced only when it belongs to one of them; anything else is refused with "File access
+// denied" and nothing changes. The rule applies to the folder that holds each link met.
 class TTextWriter {
  public:
   // Checks the target and creates the new file. Raises EInOutError.
@@ -114,11 +143,11 @@ class TTextWriter {
  private:
   void Flush();
   void Discard() noexcept;
-  // Gives the new file a name in the folder, unless it has one.
+  // Gives the new file a temporary's name in the folder, unless it has one.
   void NameTemporary();
 
-  std::string target_;    // the file replaced or created, links followed
-  std::string name_;      // its name in folder_
+  std::string target_;    // the file replaced or created as a path, for messages
+  std::string name_;      // its name in folder_, never a link
   int folder_ = -1;       // the folder that holds it (O_PATH)
   int fd_ = -1;           // the new file
   std::string tempName_;  // the new file's name in folder_; empty while it has none

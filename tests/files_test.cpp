@@ -7,7 +7,10 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -270,13 +273,44 @@ TEST_F(FilesTest, ErrnoValuesMapToTheUsersCodes) {
       {ENOSPC, Path("a"), "EInOutError 112: I/O error 112"},
       {EDQUOT, Path("a"), "EInOutError 112: I/O error 112"},
       {ENAMETOOLONG, Path("a"), "EInOutError 206: I/O error 206"},
-      // errno numbers are not the codes: EIO is 5 but no question of rights.
-      {EIO, Path("a"), "EInOutError 5: I/O error 5"},
-      {EFBIG, Path("a"), "EInOutError 27: I/O error 27"},
+      {ENXIO, Path("a"), "EInOutError 5: File access denied"},
+      {ENODEV, Path("a"), "EInOutError 5: File access denied"},
+      {ENOMEM, Path("a"), "EInOutError 8: I/O error 8"},
+      {EWOULDBLOCK, Path("a"), "EInOutError 32: I/O error 32"},
+      {ETXTBSY, Path("a"), "EInOutError 32: I/O error 32"},
+      {ENOTSUP, Path("a"), "EInOutError 50: I/O error 50"},
+      {ENOSYS, Path("a"), "EInOutError 50: I/O error 50"},
+      {ENOTCONN, Path("a"), "EInOutError 64: I/O error 64"},
+      {ESTALE, Path("a"), "EInOutError 64: I/O error 64"},
+      {EHOSTDOWN, Path("a"), "EInOutError 64: I/O error 64"},
+      {ETIMEDOUT, Path("a"), "EInOutError 64: I/O error 64"},
+      {EEXIST, Path("a"), "EInOutError 80: I/O error 80"},
+      {EINVAL, Path("a"), "EInOutError 123: I/O error 123"},
+      {EILSEQ, Path("a"), "EInOutError 123: I/O error 123"},
+      {EBUSY, Path("a"), "EInOutError 170: I/O error 170"},
+      {EFBIG, Path("a"), "EInOutError 223: I/O error 223"},
+      // errno numbers are not the codes: EIO is 5, which means no right.
+      {EIO, Path("a"), "EInOutError 1117: I/O error 1117"},
+      {ELOOP, Path("a"), "EInOutError 1921: I/O error 1921"},
+      // The rest keep their number above 20000: ENETDOWN is 100, ECONNRESET 104.
+      {EOVERFLOW, Path("a"), "EInOutError 20075: I/O error 20075"},
+      {ENETDOWN, Path("a"), "EInOutError 20100: I/O error 20100"},
+      {ECONNRESET, Path("a"), "EInOutError 20104: I/O error 20104"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Outcome([&] { throw InOutErrorFromErrno(c.err, c.path); }), c.outcome)
         << std::strerror(c.err) << " on " << c.path;
+  }
+  // No system number shows as a code with a message of its own unless it means that: only the
+  // errno values above reach 2 to 5, and nothing reaches 100, 101 or 106.
+  const std::set<int> meant = {ENOENT, ENOTDIR, EMFILE, ENFILE, EACCES,
+                               EPERM,  EISDIR,  EROFS,  ENXIO,  ENODEV};
+  for (int err = 1; err < 200; ++err) {
+    const int code = InOutErrorFromErrno(err, Path("a")).ErrorCode;
+    if (meant.count(err) == 0) {
+      EXPECT_TRUE(code > 5 && code != 100 && code != 101 && code != 106)
+          << err << " " << std::strerror(err) << " gives " << code;
+    }
   }
 }
 
@@ -409,6 +443,7 @@ TEST_F(FilesTest, ASaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
   fs::create_symlink(Path("real/abs.txt"), Path("absolute.txt"));  // absolute
   fs::create_symlink("chain2.txt", Path("chain1.txt"));            // a link to a link
   fs::create_symlink("real/end.txt", Path("chain2.txt"));
+  fs::create_directory_symlink("real", Path("folderlink"));  // a link among the folders
   struct Case {
     std::string link;
     std::string file;  // what the link names
@@ -418,26 +453,153 @@ TEST_F(FilesTest, ASaveThroughALinkWritesTheFileItNamesAndKeepsTheLink) {
       {"dangling.txt", "real/new.txt"},
       {"absolute.txt", "real/abs.txt"},
       {"chain1.txt", "real/end.txt"},
+      {"folderlink/inside.txt", "real/inside.txt"},
+      {"real/../folderlink/./up.txt", "real/up.txt"},
   };
   for (const Case& c : cases) {
     WriteResultFile(Path(c.link), "5");
-    EXPECT_TRUE(fs::is_symlink(Path(c.link))) << c.link;
+    if (c.link.find('/') == std::string::npos) {
+      EXPECT_TRUE(fs::is_symlink(Path(c.link))) << c.link;
+    }
     EXPECT_EQ(Get(Path(c.file)), "5\r\n") << c.link;
   }
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"live.txt", "dangling.txt", "absolute.txt",
-                                                "chain1.txt", "chain2.txt", "real"}));
-  EXPECT_EQ(Names(Path("real")), (std::set<std::string>{"d.txt", "new.txt", "abs.txt", "end.txt"}));
+                                                "chain1.txt", "chain2.txt", "folderlink", "real"}));
+  const std::set<std::string> real = {"d.txt",   "new.txt",    "abs.txt",
+                                      "end.txt", "inside.txt", "up.txt"};
+  EXPECT_EQ(Names(Path("real")), real);
   // A link into a folder that does not exist is refused as a missing folder, and one that
-  // leads round in a circle as the system's own error.
+  // leads round in a circle as the system error of that meaning.
   fs::create_symlink("nofolder/x.txt", Path("nowhere.txt"));
   fs::create_symlink("loop2.txt", Path("loop1.txt"));
   fs::create_symlink("loop1.txt", Path("loop2.txt"));
   EXPECT_EQ(Outcome([&] { WriteResultFile(Path("nowhere.txt"), "5"); }),
             "EInOutError 3: Invalid filename");
   EXPECT_EQ(Outcome([&] { WriteResultFile(Path("loop1.txt"), "5"); }),
-            "EInOutError 40: I/O error 40");
+            "EInOutError 1921: I/O error 1921");
   EXPECT_TRUE(fs::is_symlink(Path("nowhere.txt")));
-  EXPECT_EQ(Names(Path("real")), (std::set<std::string>{"d.txt", "new.txt", "abs.txt", "end.txt"}));
+  EXPECT_EQ(Names(Path("real")), real);
+}
+
+// What operation ended in, run in a child as user uid (group uid too, no other groups); root
+// stays root for uid 0. "cannot become" where that is not permitted.
+std::string OutcomeAs(uid_t uid, const std::function<void()>& operation) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no fork";
+  if (child == 0) {
+    ::close(fds[0]);
+    std::string report = "cannot become";
+    if (uid == 0 || (::setgroups(0, nullptr) == 0 && ::setresgid(uid, uid, uid) == 0 &&
+                     ::setresuid(uid, uid, uid) == 0)) {
+      report = Outcome(operation);
+    }
+    const bool sent =
+        ::write(fds[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string report;
+  char piece[256];
+  for (ssize_t n; (n = ::read(fds[0], piece, sizeof piece)) > 0;) report.append(piece, n);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return report;
+}
+
+// In a folder that everyone may write and that has the sticky bit, a save follows a link and
+// replaces a file only when it belongs to the saver or to the folder's owner; whatever another
+// user planted there is refused, and nothing changes, not even for root. Elsewhere links are
+// followed as ever. Users: the folder's owner 1111, the saver 2222 (or root), the planter 3333.
+TEST_F(FilesTest, InASharedStickyFolderOnlyTheSaversAndTheOwnersLinksAndFilesAreUsed) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play the users";
+  constexpr uid_t kOwner = 1111, kSaver = 2222, kPlanter = 3333;
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  enum Kind { kLink, kFile, kFolderLink };
+  struct Case {
+    const char* what;
+    uid_t saver;
+    Kind kind;
+    uid_t plantedBy;
+    mode_t folderMode;  // of the folder where it stands
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"another's link", kSaver, kLink, kPlanter, 01777, false},
+      {"another's link, saved by root", 0, kLink, kPlanter, 01777, false},
+      {"the saver's own link", kSaver, kLink, kSaver, 01777, true},
+      {"root's own link", 0, kLink, 0, 01777, true},
+      {"the folder owner's link", kSaver, kLink, kOwner, 01777, true},
+      {"another's link to a folder on the path", kSaver, kFolderLink, kPlanter, 01777, false},
+      {"the owner's link to a folder on the path", kSaver, kFolderLink, kOwner, 01777, true},
+      {"another's link, folder not sticky", kSaver, kLink, kPlanter, 0777, true},
+      {"another's link, sticky folder of a group", kSaver, kLink, kPlanter, 01775, true},
+      {"another's file, saved by root", 0, kFile, kPlanter, 01777, false},
+      {"another's file that all may write", kSaver, kFile, kPlanter, 01777, false},
+      {"the folder owner's file, saved by root", 0, kFile, kOwner, 01777, true},
+      {"the saver's own file", kSaver, kFile, kSaver, 01777, true},
+      {"another's file, folder not sticky, saved by root", 0, kFile, kPlanter, 0777, true},
+  };
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The shared folder, and the saver's own folder with the file that a link would reach.
+    const std::string shared = Path("shared" + IntToStr(index));
+    const std::string own = Path("own" + IntToStr(index++));
+    ASSERT_EQ(::mkdir(shared.c_str(), 0), 0);
+    ASSERT_EQ(::chown(shared.c_str(), kOwner, kOwner), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), c.folderMode), 0);
+    ASSERT_EQ(::mkdir(own.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(own.c_str(), c.saver, c.saver), 0);
+    const std::string victim = own + "/det.txt";
+    Put(victim, "victim");
+    ASSERT_EQ(::chown(victim.c_str(), c.saver, c.saver), 0);
+    ASSERT_EQ(::chmod(victim.c_str(), 0666), 0);
+    const std::string planted = shared + (c.kind == kFolderLink ? "/into" : "/det.txt");
+    if (c.kind == kFile) {
+      Put(planted, "planted");
+      ASSERT_EQ(::chmod(planted.c_str(), 0666), 0);
+    } else {
+      fs::create_symlink(c.kind == kLink ? victim : own, planted);
+    }
+    ASSERT_EQ(::lchown(planted.c_str(), c.plantedBy, c.plantedBy), 0);
+    const std::string saveAt = c.kind == kFolderLink ? planted + "/det.txt" : planted;
+    const std::string outcome = OutcomeAs(c.saver, [&] { WriteResultFile(saveAt, "saved"); });
+    if (outcome == "cannot become") GTEST_SKIP() << "cannot become another user here";
+    EXPECT_EQ(outcome, c.saved ? "ok" : "EInOutError 5: File access denied");
+    const std::string reached = c.kind == kFile ? planted : victim;
+    EXPECT_EQ(Get(reached), c.saved ? "saved\r\n" : c.kind == kFile ? "planted" : "victim");
+    struct stat st;
+    ASSERT_EQ(::lstat(planted.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.kind != kFile) << "the link stays a link";
+    // A replaced file keeps its owner; a refused save left nothing beside it.
+    if (c.kind == kFile) {
+      EXPECT_EQ(st.st_uid, c.plantedBy);
+    }
+    EXPECT_EQ(Names(shared).size(), 1u);
+    EXPECT_EQ(Names(own).size(), 1u);
+  }
+}
+
+// A dangling link planted by another user makes no save create the file that it names.
+TEST_F(FilesTest, AnotherUsersDanglingLinkInASharedFolderCreatesNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to play the users";
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  const std::string shared = Path("shared");
+  ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
+  ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+  fs::create_directory(Path("root-only"));
+  fs::create_symlink(Path("root-only/made.txt"), shared + "/det.txt");
+  ASSERT_EQ(::lchown((shared + "/det.txt").c_str(), 3333, 3333), 0);
+  for (const uid_t saver : {uid_t{0}, uid_t{2222}}) {
+    EXPECT_EQ(OutcomeAs(saver, [&] { WriteDataFile(shared + "/det.txt", 1, Filled(1)); }),
+              "EInOutError 5: File access denied")
+        << saver;
+  }
+  EXPECT_TRUE(Names(Path("root-only")).empty());
+  EXPECT_EQ(Names(shared), std::set<std::string>{"det.txt"});
 }
 
 // The temporary's name is short and relative to the folder, so any path that the system takes
@@ -601,6 +763,105 @@ std::string Attribute(const std::string& path, const char* name) {
   std::string value(4096, '\0');
   const ssize_t n = ::getxattr(path.c_str(), name, value.data(), value.size());
   return n < 0 ? "(none)" : value.substr(0, static_cast<std::size_t>(n));
+}
+
+// The name of the temporary that a save into folder leaves when it is killed after text has
+// gone to the disk (a text under 64 KiB stays in memory, and the temporary empty). The save
+// uses a named temporary, as on a file system without unnamed ones.
+std::string LeaveTemporary(const std::string& folder, const std::string& target,
+                           const std::string& text) {
+  std::set<std::string> before;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    before.insert(entry.path().filename().string());
+  }
+  const pid_t child = ::fork();
+  if (child == 0) {
+    SetUnnamedTemporariesForTesting(false);
+    try {
+      TTextWriter writer(folder + "/" + target);
+      writer.Write(text);
+      ::_exit(0);  // destroys nothing: the temporary stays as a killed save leaves it
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the save failed)";
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string name = entry.path().filename().string();
+    if (before.count(name) == 0) return name;
+  }
+  return "(none left)";
+}
+
+// A save sweeps every temporary that killed saves of this user left in its folder, whatever
+// file they were for, and nothing else: files that only look like one by their name stay
+// untouched, silently.
+TEST_F(FilesTest, TheSweepTakesOnlyTemporariesThatSavesLeftAndLeavesLookAlikes) {
+  const std::string big(70000, '7');
+  struct Made {
+    std::string name;
+    std::string bytes;
+  };
+  std::vector<std::string> gone;
+  std::vector<Made> stay;
+  // Killed saves of two other files, one after writing, one before.
+  gone.push_back(LeaveTemporary(dir_, "a.txt", big));
+  gone.push_back(LeaveTemporary(dir_, "b.txt", "short"));
+  ASSERT_EQ(Get(Path(gone[0])), big) << gone[0];
+  if (::getxattr(Path(gone[0]).c_str(), "user.determinanti.temporary", nullptr, 0) < 0) {
+    GTEST_SKIP() << "no extended attributes here: " << std::strerror(errno);
+  }
+  // An empty one that lost its mark is a save killed before it could set it.
+  gone.push_back(LeaveTemporary(dir_, "c.txt", ""));
+  ASSERT_EQ(::removexattr(Path(gone.back()).c_str(), "user.determinanti.temporary"), 0);
+  // A file of the user's own under such a name, without the mark.
+  std::string name = LeaveTemporary(dir_, "d.txt", "");
+  ASSERT_EQ(::removexattr(Path(name).c_str(), "user.determinanti.temporary"), 0);
+  Put(Path(name), "my notes");
+  stay.push_back({name, "my notes"});
+  // A mark of another value.
+  name = LeaveTemporary(dir_, "e.txt", big);
+  ASSERT_EQ(::setxattr(Path(name).c_str(), "user.determinanti.temporary", "2", 1, 0), 0);
+  stay.push_back({name, big});
+  // Check digits that do not fit: one digit changed.
+  name = LeaveTemporary(dir_, "f.txt", big);
+  std::string changed = name;
+  changed[changed.size() - 5] = changed[changed.size() - 5] == '0' ? '1' : '0';
+  fs::rename(Path(name), Path(changed));
+  stay.push_back({changed, big});
+  // A folder and a link under a temporary's name.
+  name = LeaveTemporary(dir_, "g.txt", "");
+  fs::remove(Path(name));
+  fs::create_directory(Path(name));
+  stay.push_back({name, ""});
+  name = LeaveTemporary(dir_, "h.txt", "");
+  fs::remove(Path(name));
+  Put(Path("linked.txt"), "linked");
+  fs::create_symlink("linked.txt", Path(name));
+  stay.push_back({name, "linked"});
+  stay.push_back({"linked.txt", "linked"});
+  // Another user's, where we may give one away.
+  if (::geteuid() == 0) {
+    name = LeaveTemporary(dir_, "i.txt", big);
+    ASSERT_EQ(::chown(Path(name).c_str(), 65534, 65534), 0);
+    stay.push_back({name, big});
+  }
+  std::set<std::string> expected = {"saved.txt"};
+  for (const Made& m : stay) expected.insert(m.name);
+  ASSERT_EQ(Names(dir_).size(), expected.size() - 1 + gone.size());
+
+  WriteResultFile(Path("saved.txt"), "1");
+  EXPECT_EQ(Names(dir_), expected);
+  for (const Made& m : stay) {
+    if (!fs::is_directory(Path(m.name))) {
+      EXPECT_EQ(Get(Path(m.name)), m.bytes) << m.name;
+    }
+  }
+  EXPECT_TRUE(fs::is_symlink(Path(stay[4].name)));
+  // The saved file does not carry the mark.
+  EXPECT_EQ(Attribute(Path("saved.txt"), "user.determinanti.temporary"), "(none)");
 }
 
 // An access list in the system's stored form: a version, then (tag, rights, id) entries.
@@ -823,7 +1084,7 @@ TEST_F(FilesTest, AWriteThatFailsPartWayLeavesTheOldFileAsItWas) {
   };
   const std::vector<Case> cases = {
       {0, ENOSPC, "EInOutError 112: I/O error 112"},  {5, ENOSPC, "EInOutError 112: I/O error 112"},
-      {20, EDQUOT, "EInOutError 112: I/O error 112"}, {7, EIO, "EInOutError 5: I/O error 5"},
+      {20, EDQUOT, "EInOutError 112: I/O error 112"}, {7, EIO, "EInOutError 1117: I/O error 1117"},
       {3, 0, "EInOutError 112: I/O error 112"},  // a write that takes nothing: no room
   };
   TMatrix m = Filled(0);
@@ -1259,10 +1520,74 @@ TEST_F(FilesTest, FilesThatCannotBeOpenedOrReadAreIoErrors) {
   }
 }
 
-TEST_F(FilesTest, ANamedPipeReadsAsAnEmptyFileInsteadOfWaiting) {
+// What is not a plain file is refused before anything is read, and without being opened: a
+// named pipe would wait for a writer or read as an empty file, a device could act on being
+// opened. The system reports every real open of a file to a watch on it, and no look.
+TEST_F(FilesTest, SpecialFilesAreRefusedUnopenedAndOtherFailuresKeepTheirOwnCodes) {
   ASSERT_EQ(::mkfifo(Path("pipe").c_str(), 0644), 0);
-  EXPECT_EQ(Outcome([&] { ReadDataFile(Path("pipe")); }),
-            "EConvertError: '' is not a valid integer value");
+  ASSERT_EQ(::mkfifo(Path("written-pipe").c_str(), 0644), 0);
+  const int writer = ::open(Path("written-pipe").c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  ASSERT_EQ(::write(writer, "1\r\n5\r\n", 6), 6);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = Path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  // A device of the null kind of our own, where we may make one; else the system's.
+  const std::string device = ::mknod(Path("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0
+                                 ? Path("null")
+                                 : "/dev/null";
+  fs::create_directory(Path("folder"));
+  fs::create_symlink("loop2", Path("loop1"));
+  fs::create_symlink("loop1", Path("loop2"));
+  fs::create_symlink("pipe", Path("link-to-pipe"));
+  struct Case {
+    std::string path;
+    std::string outcome;
+  };
+  const std::string denied = "EInOutError 5: File access denied";
+  const std::vector<Case> cases = {
+      {Path("pipe"), denied},
+      {Path("written-pipe"), denied},
+      {socketPath, denied},
+      {device, denied},
+      {Path("folder"), denied},
+      {Path("link-to-pipe"), denied},
+      {Path("loop1"), "EInOutError 1921: I/O error 1921"},
+  };
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  for (const Case& c : cases) {
+    if (c.path != Path("loop1")) {
+      ASSERT_GE(::inotify_add_watch(watch, c.path.c_str(), IN_OPEN), 0);
+    }
+  }
+  for (const Case& c : cases) {
+    Order = 2;
+    Matrix = Filled(9);
+    EXPECT_EQ(Outcome([&] { ReadDataFile(c.path); }), c.outcome) << c.path;
+    EXPECT_EQ(Order, 2) << c.path;
+    // Writing is refused the same way, and leaves the file what it was.
+    EXPECT_EQ(Outcome([&] { WriteResultFile(c.path, "1"); }), c.outcome) << c.path;
+  }
+  alignas(inotify_event) char events[4096];
+  const ssize_t opened = ::read(watch, events, sizeof events);
+  EXPECT_LT(opened, 0) << "a special file was opened";
+  ::close(watch);
+  // The pipe still holds what its writer put in.
+  char held[16];
+  EXPECT_EQ(::read(writer, held, sizeof held), 6);
+  ::close(writer);
+  ::close(listener);
+  struct stat st;
+  ASSERT_EQ(::lstat(socketPath.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  ASSERT_EQ(::lstat(device.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(FilesTest, AnUnreadableFileIsAccessDenied) {
