@@ -62,23 +62,30 @@ void ReadDataFile(TTextReader& file) {
   Order = order;
 }
 
-void WriteDataFile(const std::string& path, int order, const TMatrix& matrix) {
-  if (order > MaxOrder) throw std::out_of_range("WriteDataFile: order above MaxOrder");
-  TTextWriter file(path);
-  file.WriteLn(IntToStr(order));
+std::string DataFileText(int order, const TMatrix& matrix) {
+  if (order > MaxOrder) throw std::out_of_range("DataFileText: order above MaxOrder");
+  std::string text = IntToStr(order) + "\r\n";
   for (int row = 0; row < order; ++row) {
-    std::string line;
     for (int col = 0; col < order; ++col) {
-      if (col > 0) line += ' ';
-      line += FloatToStr(At(matrix, row, col));
+      if (col > 0) text += ' ';
+      text += FloatToStr(At(matrix, row, col));
     }
-    file.WriteLn(line);
+    text += "\r\n";
   }
+  return text;
+}
+
+void WriteDataFile(const std::string& path, int order, const TMatrix& matrix) {
+  const std::string text = DataFileText(order, matrix);
+  TTextWriter file(path);
+  file.Write(text);
   file.Close();
 }
 
+std::string ResultFileText(const std::string& text) { return text + "\r\n"; }
+
 void WriteResultFile(const std::string& path, const std::string& text) {
   TTextWriter file(path);
-  file.WriteLn(text);
+  file.Write(ResultFileText(text));
   file.Close();
 }

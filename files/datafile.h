@@ -22,6 +22,12 @@ class TTextReader;
 // row of ten numbers, and it bounds what a read of any file (an endless one included) costs.
 constexpr std::size_t kMaxDataLineLength = 1048576;
 
+// How far into a file a read can look: a byte-order mark, then 1 + MaxOrder lines of the
+// longest length with their CR LF, and one byte more, which tells a line too long. A read of
+// only this many of a file's first bytes ends exactly as a read of the whole file, so a
+// larger file need not be loaded whole.
+constexpr std::size_t kDataFileReadLimit = 3 + (1 + MaxOrder) * (kMaxDataLineLength + 2) + 1;
+
 // A data file that holds numbers but no usable determinant: an order outside 1 to MaxOrder,
 // a row with fewer values than the order, or a line longer than kMaxDataLineLength.
 class EDataFileError : public Exception {
@@ -37,9 +43,14 @@ void ReadDataFile(const std::string& path);
 // The same from a reader that is already open (a file, or bytes in memory).
 void ReadDataFile(TTextReader& file);
 
+// The bytes of the data file of order and matrix, as WriteDataFile writes them (and a page
+// offers them for download).
+std::string DataFileText(int order, const TMatrix& matrix);
 // Writes order and matrix as a data file; an existing file is replaced only once the new
 // one is complete. Raises EInOutError.
 void WriteDataFile(const std::string& path, int order, const TMatrix& matrix);
 
+// The bytes of the result file: text and CR LF.
+std::string ResultFileText(const std::string& text);
 // Writes text and CR LF. Raises EInOutError.
 void WriteResultFile(const std::string& path, const std::string& text);

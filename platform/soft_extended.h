@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/bit_cast.h"
+
 // The encoding shared by both implementations: bit 15 of signExponent is the sign, the
 // rest the biased exponent; bit 63 of the significand is the integer bit.
 struct ExtendedBits {
@@ -61,8 +63,9 @@ class SoftExtended {
  public:
   constexpr SoftExtended() = default;
 
-  constexpr explicit SoftExtended(double x) {
-    const auto bits = std::bit_cast<std::uint64_t>(x);
+  // Not constexpr: the bits of x are read through BitCast, a copy of its bytes.
+  explicit SoftExtended(double x) {
+    const auto bits = BitCast<std::uint64_t>(x);
     const std::uint16_t sign = (bits >> 63) ? 0x8000 : 0;
     const int field = static_cast<int>(bits >> 52) & 0x7ff;
     const std::uint64_t fraction = bits & ((std::uint64_t{1} << 52) - 1);
@@ -389,21 +392,21 @@ inline SoftExtended Ldexp(SoftExtended a, int n) {
 inline double RoundToDouble(SoftExtended a) {
   const bool negative = a.se_ >> 15;
   const std::uint64_t sign = negative ? std::uint64_t{1} << 63 : 0;
-  if (a.IsNaN()) return std::bit_cast<double>(sign | 0x7ff8000000000000u | ((a.sig_ << 1) >> 12));
-  if (a.IsInfinite()) return std::bit_cast<double>(sign | 0x7ff0000000000000u);
-  if (a.IsZero()) return std::bit_cast<double>(sign);
+  if (a.IsNaN()) return BitCast<double>(sign | 0x7ff8000000000000u | ((a.sig_ << 1) >> 12));
+  if (a.IsInfinite()) return BitCast<double>(sign | 0x7ff0000000000000u);
+  if (a.IsZero()) return BitCast<double>(sign);
   const auto x = a.Normalized();
   // The Double exponent field of x if it were normal; below 1 the Double is subnormal, and
   // the significand loses that many more places before the one rounding.
   const int field = x.exponent + 63 + 1023;
-  if (field >= 0x7ff) return std::bit_cast<double>(sign | 0x7ff0000000000000u);
+  if (field >= 0x7ff) return BitCast<double>(sign | 0x7ff0000000000000u);
   const int usedField = field < 1 ? 1 : field;
   const int shift = 11 + (usedField - field);
-  if (shift > 64) return std::bit_cast<double>(sign);
+  if (shift > 64) return BitCast<double>(sign);
   std::uint64_t q = shift == 64 ? 0 : x.sig >> shift;
   const bool half = (x.sig >> (shift - 1)) & 1;
   const bool sticky = (x.sig << (65 - shift)) != 0;  // shift is at least 11
   if (half && (sticky || (q & 1))) ++q;
   // q carries the integer bit, so a carry out of the fraction moves into the exponent.
-  return std::bit_cast<double>(sign | ((std::uint64_t(usedField - 1) << 52) + q));
+  return BitCast<double>(sign | ((std::uint64_t(usedField - 1) << 52) + q));
 }

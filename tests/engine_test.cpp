@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cfenv>
 #include <cmath>
 #include <cstdint>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "engine/determinant.h"
+#include "platform/bit_cast.h"
 #include "platform/exceptions.h"
 #include "tests/support/textbook_determinant.h"
 
@@ -66,7 +66,7 @@ TEST(Determinant, Values) {
   };
   for (const auto& c : cases) {
     const double got = Determinant(c.n, c.a);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(c.expected))
+    EXPECT_EQ(BitCast<std::uint64_t>(got), BitCast<std::uint64_t>(c.expected))
         << c.name << ": got " << got;
   }
 }
@@ -159,11 +159,10 @@ TEST(Determinant, StoresBeyondTheDoubleRangeRaiseOverflow) {
       EXPECT_THROW(Determinant(c.n, c.a), EOverflow) << c.name;
       EXPECT_THROW(DeterminantCountingCalls(c.n, c.a, calls), EOverflow) << c.name;
     } else {
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(Determinant(c.n, c.a)),
-                std::bit_cast<std::uint64_t>(want))
+      EXPECT_EQ(BitCast<std::uint64_t>(Determinant(c.n, c.a)), BitCast<std::uint64_t>(want))
           << c.name;
-      EXPECT_EQ(std::bit_cast<std::uint64_t>(DeterminantCountingCalls(c.n, c.a, calls)),
-                std::bit_cast<std::uint64_t>(want))
+      EXPECT_EQ(BitCast<std::uint64_t>(DeterminantCountingCalls(c.n, c.a, calls)),
+                BitCast<std::uint64_t>(want))
           << c.name;
     }
   }
@@ -172,12 +171,16 @@ TEST(Determinant, StoresBeyondTheDoubleRangeRaiseOverflow) {
 // The error does not come from the processor's sticky flags: flags that the caller raised
 // before make no error, and they are still raised afterwards.
 TEST(Determinant, LeavesTheCallersFloatingPointFlagsAlone) {
+#ifndef FE_OVERFLOW
+  GTEST_SKIP() << "this processor keeps no floating-point exception flags (WebAssembly)";
+#else
   const int flags = FE_OVERFLOW | FE_INVALID | FE_DIVBYZERO;
   std::feclearexcept(FE_ALL_EXCEPT);
   std::feraiseexcept(flags);
   EXPECT_EQ(Determinant(3, Make({{1, 2, 3}, {4, 5, 6}, {7, 8, 10}})), -3);
   EXPECT_EQ(std::fetestexcept(flags), flags);
   std::feclearexcept(FE_ALL_EXCEPT);
+#endif
 }
 
 TEST(Determinant, CallCountDependsOnlyOnTheOrder) {
@@ -209,7 +212,7 @@ TEST(Determinant, MatchesTheTextbookRecursionBitForBit) {
       for (double& v : a) v = std::ldexp(mantissa(rng), exponent(rng));
       const double got = Determinant(n, a);
       const double want = TextbookDeterminant(n, a);
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(got), std::bit_cast<std::uint64_t>(want))
+      ASSERT_EQ(BitCast<std::uint64_t>(got), BitCast<std::uint64_t>(want))
           << "order " << n << " trial " << trial;
     }
   }
@@ -239,6 +242,6 @@ TEST(Determinant, GivesTheX87BitsOnEveryProcessor) {
       0xcdf5618fc3ee923a,  // 10: -3.6027082121274502e+67
   };
   for (int n = 1; n <= MaxOrder; ++n) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(Determinant(n, a)), expected[n - 1]) << "order " << n;
+    EXPECT_EQ(BitCast<std::uint64_t>(Determinant(n, a)), expected[n - 1]) << "order " << n;
   }
 }

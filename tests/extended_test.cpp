@@ -5,12 +5,12 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "platform/bit_cast.h"
 #include "platform/double.h"
 #include "support/extended_check.h"
 #include "support/extended_print.h"
@@ -287,10 +287,10 @@ TEST(SoftExtended, RoundsToDoubleOnceAndScalesByPowersOfTwoAsTheX87UnitDoes) {
       {"-2^1100", {0xc44b, 0x8000000000000000}, 0xfff0000000000000},
   };
   for (const DoubleCase& c : toDouble) {
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(RoundToDouble(SoftExtended::FromBits(c.x))), c.result)
+    EXPECT_EQ(BitCast<std::uint64_t>(RoundToDouble(SoftExtended::FromBits(c.x))), c.result)
         << c.name;
 #ifdef DETERMINANTI_HAVE_X87_LONG_DOUBLE
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(RoundToDouble(X87FromBits(c.x))), c.result)
+    EXPECT_EQ(BitCast<std::uint64_t>(RoundToDouble(X87FromBits(c.x))), c.result)
         << "x87: " << c.name;
 #endif
   }

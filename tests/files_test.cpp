@@ -347,6 +347,8 @@ TEST_F(FilesTest, DataAndResultFilesAreWrittenByteForByte) {
     DecimalSeparator = c.separator;
     WriteDataFile(Path("data.txt"), c.order, c.matrix);
     EXPECT_EQ(Get(Path("data.txt")), c.bytes) << c.separator << " order " << c.order;
+    // The bytes a page offers for download are the file's.
+    EXPECT_EQ(DataFileText(c.order, c.matrix), c.bytes) << c.separator << " order " << c.order;
   }
   EXPECT_EQ(cases[0].bytes.size(), 32u);
 
@@ -360,6 +362,7 @@ TEST_F(FilesTest, DataAndResultFilesAreWrittenByteForByte) {
   for (const auto& [text, bytes] : results) {
     WriteResultFile(Path("result.txt"), text);
     EXPECT_EQ(Get(Path("result.txt")), bytes);
+    EXPECT_EQ(ResultFileText(text), bytes);
   }
   EXPECT_EQ(Names(dir_), (std::set<std::string>{"data.txt", "result.txt"}));
 }

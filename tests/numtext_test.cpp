@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "numtext/decimal_exponent.h"
+#include "platform/bit_cast.h"
 #include "platform/double.h"
 #include "platform/exceptions.h"
 #include "tests/support/exact_model.h"
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(Separators, NumberText, ::testing::Values('.', ','),
 
 double RandomFiniteDouble(std::mt19937_64& rng) {
   for (;;) {
-    const double d = std::bit_cast<double>(rng());
+    const double d = BitCast<double>(rng());
     if (std::isfinite(d) && d != 0) return d;
   }
 }
@@ -370,6 +371,9 @@ TEST(StrToFloat, ScalesWithThreeNearestPowersOfTen) {
 }
 
 TEST(FloatingPoint, ConversionsLeaveNoFlagPending) {
+#ifndef FE_DIVBYZERO
+  GTEST_SKIP() << "this processor keeps no floating-point exception flags (WebAssembly)";
+#else
   const auto quiet = [](auto convert) {
     std::feclearexcept(FE_ALL_EXCEPT);
     try {
@@ -391,6 +395,7 @@ TEST(FloatingPoint, ConversionsLeaveNoFlagPending) {
   StrToFloat("0.1");
   EXPECT_EQ(std::fetestexcept(FE_ALL_EXCEPT), FE_DIVBYZERO);
   std::feclearexcept(FE_ALL_EXCEPT);
+#endif
 }
 
 // ---------------------------------------------------------------------------------------

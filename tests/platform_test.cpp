@@ -101,6 +101,10 @@ class LocaleEnv : public ::testing::Test {
 };
 
 TEST_F(LocaleEnv, SeparatorFollowsLcAllThenLcNumericThenLang) {
+#ifdef __EMSCRIPTEN__
+  // Its C library has the C locale alone; the page takes the browser's language instead.
+  GTEST_SKIP() << "no locales in WebAssembly's C library";
+#endif
   struct Case {
     const char* lcAll;
     const char* lcNumeric;

@@ -2,10 +2,10 @@
 // by operation, bit for bit. The unit tests and the fuzz target share it.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <string>
 
+#include "platform/bit_cast.h"
 #include "platform/extended.h"
 
 // A valid encoding from any 80 bits: the integer bit follows the exponent as the x87 unit
@@ -55,8 +55,8 @@ constexpr bool IsNaNBits(ExtendedBits b) {
 constexpr bool Same(ExtendedBits x, ExtendedBits y) {
   return x == y || (IsNaNBits(x) && IsNaNBits(y));
 }
-constexpr bool SameDouble(double x, double y) {
-  return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y) || (x != x && y != y);
+inline bool SameDouble(double x, double y) {
+  return BitCast<std::uint64_t>(x) == BitCast<std::uint64_t>(y) || (x != x && y != y);
 }
 
 #ifdef DETERMINANTI_HAVE_X87_LONG_DOUBLE
@@ -78,7 +78,7 @@ inline std::string FirstDifference(ExtendedBits aBits, ExtendedBits bBits, int s
   if (!SameDouble(RoundToDouble(sa), RoundToDouble(ha))) return "RoundToDouble";
   if (ha >= 0 && ha < 0x1p64L && ToUInt64(sa) != ToUInt64(ha)) return "ToUInt64";
   // The other ways in: a Double and integers made of the same bits.
-  const auto d = std::bit_cast<double>(aBits.significand);
+  const auto d = BitCast<double>(aBits.significand);
   if (!Same(BitsOf(SoftExtended(d)), BitsOf(static_cast<long double>(d)))) return "from Double";
   const std::uint64_t u = aBits.significand ^ bBits.significand;
   const auto i64 = static_cast<std::int64_t>(u);
