@@ -40,12 +40,36 @@ def test_names(build):
     return sorted(test["name"] for test in listing["tests"])
 
 
+def programs_under(folder):
+    """The executable files built under folder, outside CMake's own checks."""
+    found = []
+    for d, dirs, files in os.walk(folder):
+        dirs[:] = [x for x in dirs if x != "CMakeFiles"]
+        for f in files:
+            path = os.path.join(d, f)
+            if not os.access(path, os.X_OK) or os.path.islink(path):
+                continue
+            with open(path, "rb") as opened:
+                if opened.read(4) == b"\x7fELF":
+                    found.append(os.path.relpath(path, folder))
+    return sorted(found)
+
+
+def target_names(build):
+    listing = run("cmake", "--build", build, "--target", "help")
+    return {line.split(":")[0] for line in listing.splitlines() if ":" in line}
+
+
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
     build = os.path.abspath(sys.argv[1])
     configure(build)
-    run("cmake", "--build", build, "--target", "parent_program")
+    run("cmake", "--build", build)
+    check(os.path.isfile(os.path.join(build, "parent_program")), "the parent's all builds its program")
+    programs = programs_under(os.path.join(build, "determinanti"))
+    check(not programs, f"the parent's all builds no program of ours (built: {programs})")
+    check("Determinanti" not in target_names(build), "our program is no target of the parent's")
 
     with open(os.path.join(build, "compile_commands.json")) as f:
         commands = json.load(f)
@@ -74,10 +98,11 @@ def main():
     check(installed == ["bin/parent_program"],
           f"the parent's install puts only its own files (got {installed})")
 
-    # A parent that asks for our tests gets them.
+    # A parent that asks for our tests and our program gets them.
     asked = build + "-with-tests"
-    configure(asked, "-DDETERMINANTI_TESTS=ON")
+    configure(asked, "-DDETERMINANTI_TESTS=ON", "-DDETERMINANTI_PROGRAM=ON")
     check("replay_fuzz_datafile" in test_names(asked), "a parent that turns our tests on gets them")
+    check("Determinanti" in target_names(asked), "a parent that asks for our program gets it")
 
     if failures:
         sys.exit(f"subproject: {len(failures)} check(s) failed")
