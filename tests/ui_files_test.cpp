@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <ostream>
@@ -741,6 +742,124 @@ TEST_F(UiFiles, ChoosingAFolderLeavesTheButtonUntilTheNameChanges) {
   EXPECT_TRUE(f.Button1->isEnabled());
   f.Button1->click();
   EXPECT_EQ(ReadBytes(out_ + "/abc.txt"), "5\r\n");
+}
+
+// A reader hears a result where the focus is: the focused control's description tells it,
+// and is the control's own again once the focus moves on. The value box tells its new text
+// only once it is on screen, as a reader passes over what hidden objects say (the events
+// themselves are read in the real-window test).
+TEST_F(UiFiles, AReaderHearsEachResultAtTheFocusedControl) {
+  TForm1& f = *form;
+  struct Case {
+    const char* name;
+    std::function<QWidget*()> run;  // gives the control that keeps the focus, if one does
+    QString told;
+  };
+  const std::vector<Case> cases = {
+      {"a value",
+       [&] {
+         EnterOrder(2);
+         Fill({{"1", "2"}, {"3", "4"}});
+         f.Button7->setFocus();
+         QTest::keyClick(f.Button7, Qt::Key_Return);
+         return f.Button7;
+       },
+       "Valoarea determinantului este -2"},
+      {"the same value again",
+       [&] {
+         f.Button7->setFocus();
+         QTest::keyClick(f.Button7, Qt::Key_Return);
+         return f.Button7;
+       },
+       "Valoarea determinantului este -2"},
+      {"an empty cell",
+       [&] {
+         f.StringGrid1->SetCells(0, 0, QString());
+         f.StringGrid1->setFocus();
+         f.Calculeaz1->trigger();
+         return f.StringGrid1;
+       },
+       "Valoarea determinantului este EROARE!"},
+      {"a load",
+       [&] {
+         OpenFileScreenOnData();
+         f.ShellListView1->setFocus();
+         f.ShellListView1->selectionModel()->setCurrentIndex(
+             f.ShellListView1->FolderModel()->IndexOf("m3.txt"),
+             QItemSelectionModel::ClearAndSelect);
+         QTest::keyClick(f.ShellListView1, Qt::Key_Return);
+         return f.ShellListView1;
+       },
+       "Ordinul determinantului este n=3"},
+      {"a save",
+       [&] {
+         f.Calculeaz1->trigger();
+         f.Salveazrezultatul1->trigger();
+         f.LabeledEdit1->setText(out_);
+         f.LabeledEdit2->setText(QStringLiteral("r"));
+         f.Button1->setFocus();
+         QTest::keyClick(f.Button1, Qt::Key_Return);
+         // The greyed button passes the focus on.
+         return nullptr;
+       },
+       "Fisierul r.txt a fost salvat"},
+  };
+  std::vector<bool> shownAtChange;
+  QObject::connect(f.LabeledEdit3, &QLineEdit::textChanged,
+                   [&] { shownAtChange.push_back(f.LabeledEdit3->isVisible()); });
+  for (const Case& c : cases) {
+    shownAtChange.clear();
+    QWidget* kept = c.run();
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr) << c.name;
+    if (kept != nullptr) {
+      EXPECT_EQ(focused, kept) << c.name;
+    }
+    EXPECT_EQ(focused->accessibleDescription(), c.told) << c.name;
+    EXPECT_EQ(shownAtChange, std::vector<bool>(shownAtChange.size(), true)) << c.name;
+    f.LabeledEdit1->show();
+    f.LabeledEdit1->setFocus();
+    EXPECT_EQ(focused->accessibleDescription(), QString()) << c.name;
+  }
+  EXPECT_FALSE(shownAtChange.empty());
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Nu ati introdus elementul din pozitia (1,1)!"});
+}
+
+// A screen command moves the focus once: from the old screen's control to the new screen's
+// first one, not through each old control as it is hidden.
+TEST_F(UiFiles, AScreenCommandMovesTheFocusOnce) {
+  TForm1& f = *form;
+  // The loaded screen after a computation, the focus in the list.
+  OpenFileScreenOnData();
+  LoadDataFile((data_ + "/m1.txt").toStdString());
+  f.Calculeaz1->trigger();
+  f.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&f));
+  f.ShellListView1->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), f.ShellListView1);
+  struct Case {
+    const char* name;
+    QAction* command;
+    QWidget* first;
+  };
+  const std::vector<Case> cases = {
+      {"save data", f.Salveazdateinfiier1, f.ShellTreeView2},
+      {"method help", f.Descriereametodei1, f.StaticText1},
+      {"usage help", f.Utilizareaaplicatiei1, f.StaticText2},
+      {"file screen", f.Incarcdatedinfisier1, f.ShellTreeView1},
+      {"entry screen", f.Introduceredate1, f.ComboBox1},
+  };
+  for (const Case& c : cases) {
+    std::vector<QWidget*> gained;
+    const auto connection =
+        QObject::connect(qApp, &QApplication::focusChanged, [&](QWidget*, QWidget* now) {
+          if (now != nullptr) gained.push_back(now);
+        });
+    c.command->trigger();
+    QObject::disconnect(connection);
+    ASSERT_EQ(gained.size(), 1u) << c.name;
+    EXPECT_TRUE(gained.front() == c.first || c.first->isAncestorOf(gained.front())) << c.name;
+  }
 }
 
 TEST_F(UiFiles, HelpPagesShowTheirExactTextsEachTime) {

@@ -348,9 +348,14 @@ TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
     QStringList buttons;  // from left to right
     QString defaultButton;
     int offCentre = -1;  // how far the row of buttons stands from the middle of the box
+    QWidget* owner = nullptr;
+    QString iconName;
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
+      owner = box->parentWidget();
+      if (auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        iconName = icon->accessibleName();
       title = box->windowTitle();
       text = box->text();
       QList<QAbstractButton*> shown = box->buttons();
@@ -376,6 +381,9 @@ TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
     EXPECT_EQ(MessageDlg("Parasiti aplicatia?", mtConfirmation, mbYes | mbNo), c.result)
         << c.action;
     EXPECT_EQ(title, QStringLiteral("Confirm"));
+    // The desktop keeps the box with the window it belongs to.
+    EXPECT_EQ(owner, form.get());
+    EXPECT_EQ(iconName, QStringLiteral("Question"));
     EXPECT_EQ(text, QStringLiteral("Parasiti aplicatia?"));
     EXPECT_EQ(buttons, (QStringList{"&Yes", "&No"}));
     EXPECT_LE(offCentre, 2);
@@ -394,9 +402,11 @@ TEST_F(Window, RealMessageBoxShowsOneCentredOkWithoutAnIcon) {
     bool okIsDefaultAndEscape = false;
     QMessageBox::Icon icon = QMessageBox::Critical;
     int offCentre = -1;
+    QWidget* owner = nullptr;
     QTimer::singleShot(0, [&] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       ASSERT_NE(box, nullptr);
+      owner = box->parentWidget();
       title = box->windowTitle();
       icon = box->icon();
       for (QAbstractButton* button : box->buttons()) buttons.append(button->text());
@@ -411,6 +421,7 @@ TEST_F(Window, RealMessageBoxShowsOneCentredOkWithoutAnIcon) {
     ShowMessage("Elementul din pozitia (1,1) nu este un numar real!");
     EXPECT_EQ(title.toStdString(), Application->Title);
     EXPECT_EQ(icon, QMessageBox::NoIcon);
+    EXPECT_EQ(owner, form.get());
     EXPECT_EQ(buttons, QStringList{"OK"});
     EXPECT_TRUE(okIsDefaultAndEscape);
     EXPECT_LE(offCentre, 2);

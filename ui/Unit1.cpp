@@ -92,7 +92,13 @@ void SetSaveCommandsEnabled(bool enabled) {
 // The Calculate command, for the menu item and the button alike.
 void Calculate() {
   TForm1& form = *Form1;
-  const bool valueWasShown = form.LabeledEdit3->isVisible();
+  // Shown before its text is set, so that the reader hears the new text: a hidden box's
+  // changes are dropped. An overflow in the determinant leaves the screen as it was.
+  const auto showValue = [&form](const QString& text) {
+    form.LabeledEdit3->move(ResultLeft(), GridTop + 58);
+    form.LabeledEdit3->show();
+    form.LabeledEdit3->setText(text);
+  };
   if (ReadGrid()) {
     for (int i = 0; i < Order; ++i) {
       for (int j = 0; j < Order; ++j) At(Matrix, i, j) = ToDouble(StrToFloat(CellText(j, i)));
@@ -100,11 +106,11 @@ void Calculate() {
     // Only the determinant and the showing of its value lie between the two readings.
     const std::uint32_t t1 = GetTickCount();
     const double value = Determinant(Order, Matrix);
-    form.LabeledEdit3->setText(ToQt(FloatToStr(value)));
+    showValue(ToQt(FloatToStr(value)));
     const std::uint32_t t2 = GetTickCount();
     form.LabeledEdit4->move(ResultLeft(), GridTop + 108);
-    form.LabeledEdit4->setText(ToQt(DurationText(t1, t2)));
     form.LabeledEdit4->show();
+    form.LabeledEdit4->setText(ToQt(DurationText(t1, t2)));
     SetSaveCommandsEnabled(true);
 
     TComputation computation;
@@ -116,14 +122,12 @@ void Calculate() {
     computation.value = form.LabeledEdit3->text();
     LastComputation = std::move(computation);
   } else {
-    form.LabeledEdit3->setText(QStringLiteral("EROARE!"));
+    showValue(QStringLiteral("EROARE!"));
     SetSaveCommandsEnabled(false);
   }
-  form.LabeledEdit3->move(ResultLeft(), GridTop + 58);
-  form.LabeledEdit3->show();
-  // The focus stays on the command, so the reader is told what the value box shows now. A box
-  // on screen told it as its text changed; one that has just come up tells it now.
-  if (!valueWasShown) AnnounceTextChange(form.LabeledEdit3, QString());
+  // The focus stays where the command was given (the button, the grid): the reader hears the
+  // value there. "Valoarea determinantului este -2"
+  Announce(form.LabeledEdit3->Caption() + QLatin1Char(' ') + form.LabeledEdit3->text());
 }
 
 }  // namespace
@@ -225,6 +229,11 @@ int ResultLeft() {
 }
 
 void HideAll() {
+  // Hiding the control that has the focus passes the focus on to the next control, which is
+  // hidden in turn: a reader would hear every control of the old screen. The focus leaves
+  // them once, and the new screen gives it to its first control.
+  if (QWidget* focused = Form1->focusWidget(); focused && Form1->Canvas->isAncestorOf(focused))
+    focused->clearFocus();
   for (QWidget* control : WorkingControls()) control->hide();
   Form1->Calculeaz1->setEnabled(false);
 }
@@ -257,6 +266,8 @@ void TForm1::ComboBox1Change(QObject*) {
   }
   Label6->move(8, 30);
   Label6->show();
+  // A reader names the grid by the caption it stands under.
+  StringGrid1->setAccessibleName(Label6->text());
   Order = position + 1;
   // A cell still being typed into (the wheel picks an order without taking the focus) would
   // write its text into the emptied grid once the focus moves.

@@ -9,6 +9,7 @@
 #include "files/datafile.h"
 #include "numtext/numtext.h"
 #include "ui/Unit1.h"
+#include "widgets/accessibility.h"
 #include "widgets/dialogs.h"
 #include "widgets/folder_models.h"
 #include "widgets/grid.h"
@@ -33,6 +34,8 @@ void ShowOrderAndGrid(int n, CellText cellText) {
     for (int c = 0; c < n; ++c) grid->SetCells(c, r, cellText(r, c));
   }
   grid->move(8, 232);
+  // Named by the caption above it, as a reader looks for it.
+  grid->setAccessibleName(form.Label3->text());
 }
 
 // The part that both save screens share: the order, the grid of the last computation,
@@ -64,6 +67,10 @@ std::string SavePath() {
          Form1->LabeledEdit2->text().toStdString() + ".txt";
 }
 
+// The screen shows nothing when a save succeeds; a reader hears it where the focus is (the
+// button greyed after the save has passed it on).
+void AnnounceSaved(const QString& name) { Announce("Fisierul " + name + ".txt a fost salvat"); }
+
 }  // namespace
 
 void LoadDataFile(const std::string& path) {
@@ -84,6 +91,8 @@ void LoadDataFile(const std::string& path) {
   form.Button7->move(ResultLeft(), GridTop);
   form.Button7->show();
   form.Calculeaz1->setEnabled(true);
+  // The focus stays in the list or on "Deschide": the reader hears what was loaded there.
+  Announce(form.Label4->text());
 }
 
 void TForm1::Incarcdatedinfisier1Click(QObject* /*Sender*/) {
@@ -177,10 +186,14 @@ void TForm1::LabeledEdit2Change(QObject* /*Sender*/) {
 void TForm1::Button8Click(QObject* /*Sender*/) {
   WriteDataFile(SavePath(), LastComputation.order, LastComputation.matrix);
   // Emptying the name raises its change, which greys the button.
+  const QString name = LabeledEdit2->text();
   LabeledEdit2->clear();
+  AnnounceSaved(name);
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/) {
   WriteResultFile(SavePath(), LastComputation.value.toStdString());
+  const QString name = LabeledEdit2->text();
   LabeledEdit2->clear();
+  AnnounceSaved(name);
 }

@@ -3,8 +3,11 @@
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
+#include <QWidget>
 
 namespace {
 
@@ -87,9 +90,48 @@ void InstallAccessibleInterfaces() {
   QAccessible::installFactory(OwnInterface);
 }
 
-void AnnounceTextChange(QLineEdit* edit, const QString& before) {
-  QAccessibleTextUpdateEvent text(edit, 0, before, edit->text());
-  QAccessible::updateAccessibility(&text);
-  QAccessibleValueChangeEvent value(edit, edit->text());
-  QAccessible::updateAccessibility(&value);
+namespace {
+
+// Puts the widget's own description back once the focus leaves it, and goes.
+class TAnnouncement : public QObject {
+ public:
+  static constexpr char kName[] = "announcement";
+
+  TAnnouncement(QWidget* widget, const QString& own) : QObject(widget), widget_(widget), own_(own) {
+    setObjectName(kName);
+    widget->installEventFilter(this);
+  }
+
+  const QString& Own() const { return own_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == widget_ && event->type() == QEvent::FocusOut) {
+      widget_->removeEventFilter(this);
+      widget_->setAccessibleDescription(own_);
+      setObjectName(QString());  // a new announcement makes a new one
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* widget_;
+  QString own_;
+};
+
+}  // namespace
+
+void Announce(const QString& text) {
+  QWidget* focused = QApplication::focusWidget();
+  if (focused == nullptr) return;
+  auto* told = static_cast<TAnnouncement*>(focused->findChild<QObject*>(
+      QLatin1String(TAnnouncement::kName), Qt::FindDirectChildrenOnly));
+  if (told == nullptr) {
+    told = new TAnnouncement(focused, focused->accessibleDescription());
+  } else {
+    // The same text again is a change too: the reader hears the second result as well.
+    focused->setAccessibleDescription(told->Own());
+  }
+  focused->setAccessibleDescription(text);
 }

@@ -3,8 +3,6 @@
 
 #include <QString>
 
-class QLineEdit;
-
 // Installs the accessible interfaces of our own, once the application exists:
 // - a picture box is an image, with the accessible name and description its widget has;
 // - a combo box is named by its accessible name or its buddy label, as every other control
@@ -12,7 +10,8 @@ class QLineEdit;
 //   the order box would be read as "3" once an order is picked.)
 void InstallAccessibleInterfaces();
 
-// Tells a screen reader that edit's text went from before to what it shows now, as a text
-// change and a value change, so that a result written into a box the user is not in is
-// still announced.
-void AnnounceTextChange(QLineEdit* edit, const QString& before);
+// Tells a screen reader text by the control that has the focus, where the user's attention
+// is: its accessible description becomes text, and readers speak a description change of the
+// focused object. Its own description comes back when the focus leaves it. Nothing is told
+// while no control has the focus.
+void Announce(const QString& text);

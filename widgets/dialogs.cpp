@@ -1,10 +1,16 @@
 #include "widgets/dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDialogButtonBox>
+#include <QLabel>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <cstddef>
 #include <utility>
 
@@ -19,16 +25,36 @@ TBoxHook& BoxHook() {
 
 // A message box that tells a close by its frame (close box, Alt+F4) from a click on the
 // cancel button: both end the box, but only the first one is mrCancel.
+// It belongs to the program's main window, so that the desktop keeps it over that window,
+// with it, and out of the list of windows to switch to; it stands in the middle of the screen.
 class TMessageBox : public QMessageBox {
  public:
+  explicit TMessageBox(QWidget* owner) : QMessageBox(owner) {}
+
   bool closedByFrame = false;
 
  protected:
+  void showEvent(QShowEvent* event) override {
+    QMessageBox::showEvent(event);
+    if (QScreen* shown = screen()) move(shown->availableGeometry().center() - rect().center());
+  }
+
   void closeEvent(QCloseEvent* event) override {
     closedByFrame = true;
     QMessageBox::closeEvent(event);
   }
 };
+
+// The main window: the active one, unless that is a box itself, otherwise the shown main
+// window. None while the program has no window yet.
+QWidget* BoxOwner() {
+  QWidget* active = QApplication::activeWindow();
+  if (active != nullptr && qobject_cast<QDialog*>(active) == nullptr) return active;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    if (qobject_cast<QMainWindow*>(top) != nullptr && top->isVisible()) return top;
+  }
+  return nullptr;
+}
 
 std::string& BoxCaption() {
   static std::string caption;
@@ -45,11 +71,17 @@ QMessageBox::Icon IconOf(const TBoxRequest& request) {
 }
 
 TModalResult ShowRealBox(const TBoxRequest& request) {
-  TMessageBox box;
+  TMessageBox box(BoxOwner());
   box.setWindowTitle(QString::fromStdString(request.caption));
   box.setText(QString::fromStdString(request.text));
   box.setTextFormat(Qt::PlainText);
   box.setIcon(IconOf(request));
+  // The icon says what the box is; a reader is told it in the platform's words, as the
+  // buttons are.
+  if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label"))) {
+    icon->setAccessibleName(IconOf(request) == QMessageBox::Critical ? QStringLiteral("Error")
+                                                                     : QStringLiteral("Question"));
+  }
   box.setWindowModality(Qt::ApplicationModal);
   // Button texts in the order the box shows them; the first is the default button.
   std::vector<std::pair<QPushButton*, TModalResult>> buttons;
