@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileSystemWatcher>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPointer>
@@ -274,11 +275,16 @@ TEST_F(ShellViews, NothingIsWatchedAndF5ReadsAgain) {
   ShowRootFolder();
   ASSERT_EQ(TreeNames(root_), (std::vector<std::string>{"A_folder", "b_folder"}));
   QTest::mouseClick(list_->viewport(), Qt::LeftButton, {}, Centre("B.txt"));
+  // A watcher of the views would hear of the changes when one of our own does: wait for
+  // that, then let the event loop hand on what it heard.
+  QFileSystemWatcher watcher;
+  ASSERT_TRUE(watcher.addPath(QString::fromStdString(root_)));
+  QSignalSpy heard(&watcher, &QFileSystemWatcher::directoryChanged);
   ASSERT_EQ(::unlink((root_ + "/B.txt").c_str()), 0);
   MakeFile(root_ + "/d.txt");
   MakeFolder(root_ + "/e_folder");
-  // Longer than any watcher would wait.
-  QTest::qWait(1500);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !heard.isEmpty(); }, 5000));
+  QCoreApplication::processEvents();
   EXPECT_EQ(Names(list_),
             (std::vector<std::string>{"A_folder", "b_folder", "a.txt", "B.txt", "c.txt"}));
   EXPECT_EQ(list_->SelectedPath(), root_ + "/B.txt");

@@ -29,7 +29,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
@@ -350,9 +349,7 @@ TEST_F(Window, RealConfirmationBoxShowsItsCaptionButtonsAndAnswers) {
     int offCentre = -1;  // how far the row of buttons stands from the middle of the box
     QWidget* owner = nullptr;
     QString iconName;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
+    const TNextMessageBox next([&](QMessageBox* box) {
       owner = box->parentWidget();
       if (auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
         iconName = icon->accessibleName();
@@ -403,9 +400,7 @@ TEST_F(Window, RealMessageBoxShowsOneCentredOkWithoutAnIcon) {
     QMessageBox::Icon icon = QMessageBox::Critical;
     int offCentre = -1;
     QWidget* owner = nullptr;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
+    const TNextMessageBox next([&](QMessageBox* box) {
       owner = box->parentWidget();
       title = box->windowTitle();
       icon = box->icon();
@@ -456,9 +451,7 @@ TEST_F(Window, RealBoxesShortenLongTextsAndShowAtOnce) {
   };
   for (const Case& c : cases) {
     QString shown;
-    QTimer::singleShot(0, [&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      ASSERT_NE(box, nullptr);
+    const TNextMessageBox next([&](QMessageBox* box) {
       shown = box->text();
       box->done(0);
     });

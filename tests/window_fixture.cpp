@@ -2,12 +2,75 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
+#include <QMessageBox>
+#include <QPointer>
 #include <QTest>
+#include <exception>
+#include <utility>
 
 #include "numtext/numtext.h"
 #include "ui/program.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
+
+namespace {
+
+// Ends the modal widget's exec(): a dialog by its rejection, which no close event can refuse.
+void CloseModal(QWidget* modal) {
+  if (auto* dialog = qobject_cast<QDialog*>(modal)) {
+    dialog->done(QDialog::Rejected);
+  } else {
+    modal->hide();
+  }
+}
+
+}  // namespace
+
+TNextMessageBox::TNextMessageBox(std::function<void(QMessageBox* box)> check, int waitMs)
+    : check_(std::move(check)), deadline_(waitMs) {
+  // The first look comes as soon as an event loop turns: the box's own, once it is open.
+  QObject::connect(&timer_, &QTimer::timeout, [this] { Look(); });
+  timer_.start(0);
+}
+
+TNextMessageBox::~TNextMessageBox() {
+  if (!done_) ADD_FAILURE() << "no message box opened";
+}
+
+void TNextMessageBox::Look() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal) {
+    if (deadline_.hasExpired()) {
+      done_ = true;
+      timer_.stop();
+      ADD_FAILURE() << "no message box opened in time";
+    } else {
+      timer_.setInterval(10);
+    }
+    return;
+  }
+  done_ = true;
+  timer_.stop();
+  QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(modal);
+  if (!box) {
+    ADD_FAILURE() << "the modal widget is a " << modal->metaObject()->className()
+                  << ", not a message box";
+    CloseModal(modal);
+    return;
+  }
+  try {
+    check_(box);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << "the check of the box threw: " << e.what();
+  } catch (...) {
+    ADD_FAILURE() << "the check of the box threw";
+  }
+  if (box && box->isVisible()) {
+    ADD_FAILURE() << "the box was left open: " << Utf8(box->text().left(200));
+    CloseModal(box);
+  }
+}
 
 void WindowTest::SetUpTestSuite() {
   static int argc = 1;

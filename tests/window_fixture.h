@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QString>
+#include <QTimer>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -22,6 +24,32 @@ inline void PrintTo(const QString& text, std::ostream* os) {
   *os << '"' << text.toStdString() << '"';
 }
 inline std::string Utf8(const QString& text) { return text.toStdString(); }
+
+class QMessageBox;
+
+// Runs check on the next message box that opens while this object lives, from inside the
+// box's own event loop (check answers the box: a key, a button, done()). Whatever check
+// leaves undone is reported with ADD_FAILURE and the open modal widget is closed, so that its
+// exec() returns and the test fails instead of waiting for ever: an ASSERT that returned
+// early, an exception, a modal widget that is no message box. No box within waitMs, or none
+// before the object ends, is a failure too.
+//   TNextMessageBox next([&](QMessageBox* box) { ...; box->done(0); });
+//   ShowMessage("...");
+class TNextMessageBox {
+ public:
+  explicit TNextMessageBox(std::function<void(QMessageBox* box)> check, int waitMs = 5000);
+  ~TNextMessageBox();
+  TNextMessageBox(const TNextMessageBox&) = delete;
+  TNextMessageBox& operator=(const TNextMessageBox&) = delete;
+
+ private:
+  void Look();
+
+  std::function<void(QMessageBox* box)> check_;
+  QDeadlineTimer deadline_;
+  QTimer timer_;
+  bool done_ = false;
+};
 
 class WindowTest : public ::testing::Test {
  protected:
