@@ -11,6 +11,7 @@
 #include "engine/determinant.h"
 #include "platform/bit_cast.h"
 #include "platform/exceptions.h"
+#include "tests/support/row_name.h"
 #include "tests/support/textbook_determinant.h"
 
 namespace {
@@ -107,14 +108,13 @@ struct OverflowCase {
   TMatrix a;
   bool overflows;
 };
+void PrintTo(const OverflowCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
 
-}  // namespace
-
-// Every case is also run through the textbook recursion, which checks each store on its own:
-// the engine must raise the error exactly where that does, and otherwise give its bits.
-TEST(Determinant, StoresBeyondTheDoubleRangeRaiseOverflow) {
+// Each row runs alone as StoresBeyondTheDoubleRange/Overflow.IsRaisedWhereTheTextbookRaisesIt/
+// <name>.
+std::vector<OverflowCase> OverflowCases() {
   const double max = std::numeric_limits<double>::max();
-  const std::vector<OverflowCase> cases = {
+  return {
       {"order-2 result beyond the range", 2, Make({{1e200, 0}, {0, 1e200}}), true},
       // The largest Double plus half an ulp rounds to even, which is beyond it.
       {"order 2, a tie above the largest Double", 2, Make({{max, -0x1p970}, {1, 1}}), true},
@@ -145,28 +145,37 @@ TEST(Determinant, StoresBeyondTheDoubleRangeRaiseOverflow) {
       {"order 10, overflow at the last store only", 10, LastStore(1e300), true},
       {"order 10, the last store just inside the range", 10, LastStore(1e200), false},
   };
-  for (const auto& c : cases) {
-    bool textbookOverflows = false;
-    double want = 0;
-    try {
-      want = TextbookDeterminant(c.n, c.a);
-    } catch (const EOverflow&) {
-      textbookOverflows = true;
-    }
-    ASSERT_EQ(textbookOverflows, c.overflows) << c.name << ": the case is not what it says";
-    std::uint64_t calls = 0;
-    if (c.overflows) {
-      EXPECT_THROW(Determinant(c.n, c.a), EOverflow) << c.name;
-      EXPECT_THROW(DeterminantCountingCalls(c.n, c.a, calls), EOverflow) << c.name;
-    } else {
-      EXPECT_EQ(BitCast<std::uint64_t>(Determinant(c.n, c.a)), BitCast<std::uint64_t>(want))
-          << c.name;
-      EXPECT_EQ(BitCast<std::uint64_t>(DeterminantCountingCalls(c.n, c.a, calls)),
-                BitCast<std::uint64_t>(want))
-          << c.name;
-    }
+}
+
+// Every case is also run through the textbook recursion, which checks each store on its own:
+// the engine must raise the error exactly where that does, and otherwise give its bits.
+class Overflow : public ::testing::TestWithParam<OverflowCase> {};
+
+TEST_P(Overflow, IsRaisedWhereTheTextbookRaisesIt) {
+  const OverflowCase& c = GetParam();
+  bool textbookOverflows = false;
+  double want = 0;
+  try {
+    want = TextbookDeterminant(c.n, c.a);
+  } catch (const EOverflow&) {
+    textbookOverflows = true;
+  }
+  ASSERT_EQ(textbookOverflows, c.overflows) << "the case is not what it says";
+  std::uint64_t calls = 0;
+  if (c.overflows) {
+    EXPECT_THROW(Determinant(c.n, c.a), EOverflow);
+    EXPECT_THROW(DeterminantCountingCalls(c.n, c.a, calls), EOverflow);
+  } else {
+    EXPECT_EQ(BitCast<std::uint64_t>(Determinant(c.n, c.a)), BitCast<std::uint64_t>(want));
+    EXPECT_EQ(BitCast<std::uint64_t>(DeterminantCountingCalls(c.n, c.a, calls)),
+              BitCast<std::uint64_t>(want));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(StoresBeyondTheDoubleRange, Overflow, ::testing::ValuesIn(OverflowCases()),
+                         RowNamed());
+
+}  // namespace
 
 // The error does not come from the processor's sticky flags: flags that the caller raised
 // before make no error, and they are still raised afterwards.
