@@ -104,6 +104,38 @@ TEST(JpegTest, DecodesThePicturesToTheSizeAsked) {
   }
 }
 
+// A shown picture has the box's size in the screen's pixels and says how many there are to a
+// point; kept in shape, it fits the box and fills one side of it.
+TEST(JpegTest, ShownPictureHasItsBoxsSizeInTheScreensPixels) {
+  struct Case {
+    const char* file;
+    QSize box;
+    qreal pixelRatio;
+    bool keepAspect;
+    QSize shown;
+  };
+  const std::vector<Case> cases = {
+      {":/background.jpg", QSize(752, 440), 1.0, false, QSize(752, 440)},
+      {":/background.jpg", QSize(752, 440), 2.0, false, QSize(1504, 880)},
+      {":/background.jpg", QSize(752, 440), 1.5, false, QSize(1128, 660)},
+      {":/formula.jpg", QSize(480, 400), 1.0, true, QSize(480, 300)},
+      {":/formula.jpg", QSize(752, 440), 2.0, true, QSize(1408, 880)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " in " + std::to_string(c.box.width()) + " x " +
+                 std::to_string(c.box.height()) + " at " + std::to_string(c.pixelRatio));
+    const QImage image = ShownPicture(c.file, c.box, c.pixelRatio, c.keepAspect);
+    EXPECT_EQ(image.size(), c.shown);
+    EXPECT_EQ(image.devicePixelRatio(), c.pixelRatio);
+  }
+  try {
+    ShownPicture(QStringLiteral(":/no-such-picture.jpg"), QSize(10, 10), 1.0, false);
+    ADD_FAILURE() << "a missing picture was shown";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Cannot open :/no-such-picture.jpg");
+  }
+}
+
 // libjpeg rounds a scaled side up: 33 x 17 at 1/8 is 5 x 3, at 1/4 is 9 x 5.
 TEST(JpegTest, ScaledSidesRoundUp) {
   const QByteArray bytes =

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +17,7 @@
 #include "platform/double.h"
 #include "platform/exceptions.h"
 #include "platform/tick_count.h"
+#include "ui_Unit1.h"
 #include "widgets/accessibility.h"
 #include "widgets/appearance.h"
 #include "widgets/application.h"
@@ -45,16 +45,6 @@ constexpr int kResultGap = 30;
 QString ToQt(const std::string& text) { return QString::fromStdString(text); }
 std::string FromQt(const QString& text) { return text.toStdString(); }
 
-// Connects a signal of source to a handler through the guard. The sender is the source, or
-// the control that the source is part of (the order box for its text field).
-template <class Source, class Signal>
-void Bind(TForm1* form, Source* source, Signal signal, void (TForm1::*handler)(QObject*),
-          QObject* sender = nullptr) {
-  if (sender == nullptr) sender = source;
-  QObject::connect(source, signal, form,
-                   [form, sender, handler] { RunGuarded([&] { (form->*handler)(sender); }); });
-}
-
 std::string CellText(int col, int row) { return FromQt(Form1->StringGrid1->Cells(col, row)); }
 
 // GCC 12 at -O3 reports a false -Wrestrict inside std::string for "(" + text (GCC bug
@@ -67,27 +57,6 @@ std::string Position(int i, int j) { return "(" + IntToStr(i) + "," + IntToStr(j
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif
-
-// A built-in picture decoded and scaled once to the size its box shows it at on this
-// screen's pixels, so that painting it scales nothing. Decoding starts no larger than that
-// (libjpeg scales while it decodes: the 1920 x 1080 background comes out 960 x 540).
-QImage ShownPicture(const QString& resource, QSize box, qreal pixelRatio, bool keepAspect) {
-  QFile file(resource);
-  if (!file.open(QIODevice::ReadOnly)) throw Exception("Cannot open " + resource.toStdString());
-  const QSize device = (QSizeF(box) * pixelRatio).toSize();
-  QImage decoded = DecodeJpeg(file.readAll(), device);
-  const QSize target = keepAspect ? decoded.size().scaled(device, Qt::KeepAspectRatio) : device;
-  QImage shown = decoded.size() == target
-                     ? decoded
-                     : decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  shown.setDevicePixelRatio(pixelRatio);
-  return shown;
-}
-
-void SetSaveCommandsEnabled(bool enabled) {
-  Form1->Salveazdateinfiier1->setEnabled(enabled);
-  Form1->Salveazrezultatul1->setEnabled(enabled);
-}
 
 // The Calculate command, for the menu item and the button alike.
 void Calculate() {
@@ -132,17 +101,23 @@ void Calculate() {
 
 }  // namespace
 
-TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+void SetSaveCommandsEnabled(bool enabled) {
+  Form1->Salveazdateinfiier1->setEnabled(enabled);
+  Form1->Salveazrezultatul1->setEnabled(enabled);
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent), form_(std::make_unique<Ui::TForm1>()) {
   Form1 = this;
   // The background is decoded on another thread while the controls are built; the window
   // shows it from its first paint.
   std::future<QImage> background =
       std::async(std::launch::async, ShownPicture, QStringLiteral(":/background.jpg"),
                  QSize(kClientWidth, kClientHeight), qApp->devicePixelRatio(), false);
-  setupUi(this);
-  BuildMenu();
+  form_->setupUi(this);
+  TakeComponents();
+  AssignMenuAccessLetters();
   SetUpControls();
-  LoadPictures(background);
+  LoadPictures([&background] { return background.get(); });
   resize(kClientWidth, kClientHeight + MainMenu1->sizeHint().height());
   // Where the window was placed when it was drawn, not centred, wherever that shows it
   // whole; on a smaller screen the least move that does.
@@ -150,21 +125,62 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
   ConnectHandlers();
 }
 
-void TForm1::BuildMenu() { AssignAccessLetters(MainMenu1); }
+void TForm1::TakeComponents() {
+  Incarcdatedinfisier1 = form_->Incarcdatedinfisier1;
+  Salveazdateinfiier1 = form_->Salveazdateinfiier1;
+  Introduceredate1 = form_->Introduceredate1;
+  Iesire1 = form_->Iesire1;
+  Calculeaz1 = form_->Calculeaz1;
+  Salveazrezultatul1 = form_->Salveazrezultatul1;
+  Descriereametodei1 = form_->Descriereametodei1;
+  Utilizareaaplicatiei1 = form_->Utilizareaaplicatiei1;
+  ScrollBox = form_->ScrollBox;
+  Canvas = form_->Canvas;
+  Image2 = form_->Image2;
+  Label1 = form_->Label1;
+  Label2 = form_->Label2;
+  Label3 = form_->Label3;
+  Label4 = form_->Label4;
+  Label5 = form_->Label5;
+  Label6 = form_->Label6;
+  Label7 = form_->Label7;
+  Image1 = form_->Image1;
+  ShellTreeView1 = form_->ShellTreeView1;
+  ShellListView1 = form_->ShellListView1;
+  StringGrid1 = form_->StringGrid1;
+  Button5 = form_->Button5;
+  Button7 = form_->Button7;
+  ComboBox1 = form_->ComboBox1;
+  LabeledEdit1 = form_->LabeledEdit1;
+  LabeledEdit2 = form_->LabeledEdit2;
+  Button8 = form_->Button8;
+  ShellTreeView2 = form_->ShellTreeView2;
+  LabeledEdit3 = form_->LabeledEdit3;
+  LabeledEdit4 = form_->LabeledEdit4;
+  Button1 = form_->Button1;
+  StaticText1 = form_->StaticText1;
+  StaticText2 = form_->StaticText2;
+  MainMenu1 = form_->MainMenu1;
+  File1 = form_->File1;
+  Prelucraredate1 = form_->Prelucraredate1;
+  Ajutor1 = form_->Ajutor1;
+}
+
+void TForm1::AssignMenuAccessLetters() { AssignAccessLetters(MainMenu1); }
 
 void TForm1::SetUpControls() {
   // Items added to a box select the first one; the order box starts with no text.
   ComboBox1->setCurrentIndex(-1);
+  // Links both ways: the list follows the tree and the tree the list.
   ShellTreeView1->SetShellListView(ShellListView1);
-  ShellListView1->SetShellTreeView(ShellTreeView1);
   // The save screens grey the grid, whose numbers the user still reads there.
   StringGrid1->setPalette(WithReadableDisabledText(StringGrid1->palette()));
   for (QPushButton* button : {Button5, Button7, Button8, Button1}) PressOnEnter(button);
   StepFromShownText(ComboBox1);
 }
 
-void TForm1::LoadPictures(std::future<QImage>& background) {
-  RunGuarded([&] { Image2->SetPicture(background.get()); });
+void TForm1::LoadPictures(const std::function<QImage()>& background) {
+  RunGuarded([&] { Image2->SetPicture(background()); });
   // The title stands on the background on the start and exit screens.
   KeepReadableOnPicture(Label1, Image2);
   // The formula is seen only on the method page.

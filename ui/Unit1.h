@@ -2,16 +2,32 @@
 // description, and the handlers of the menu commands and controls.
 #pragma once
 
+#include <QAction>
+#include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QString>
 #include <cstdint>
-#include <future>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/determinant.h"
-#include "ui_Unit1.h"
+#include "widgets/canvas.h"
+#include "widgets/folder_views.h"
+#include "widgets/grid.h"
+#include "widgets/images.h"
+#include "widgets/labels.h"
+
+namespace Ui {
+class TForm1;
+}
 
 // Top of the grid on the current computing screen: 52 typed, 232 loaded.
 extern int GridTop;
@@ -29,14 +45,56 @@ struct TComputation {
 };
 extern TComputation LastComputation;
 
-// The components are the generated form's members, named as in the window description
-// (MainMenu1, Button7, ...); the window itself adds the handlers.
-class TForm1 : public QMainWindow, public Ui::TForm1 {
+// The window and its components, named as in the window description (MainMenu1, Button7,
+// ...), which the form generated from it creates; the window itself adds the handlers.
+class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
   explicit TForm1(QWidget* parent = nullptr);
   ~TForm1() override;
+
+  // The menu commands.
+  QAction* Incarcdatedinfisier1 = nullptr;
+  QAction* Salveazdateinfiier1 = nullptr;
+  QAction* Introduceredate1 = nullptr;
+  QAction* Iesire1 = nullptr;
+  QAction* Calculeaz1 = nullptr;
+  QAction* Salveazrezultatul1 = nullptr;
+  QAction* Descriereametodei1 = nullptr;
+  QAction* Utilizareaaplicatiei1 = nullptr;
+  // The face and the controls on it, in the order of the window description.
+  QScrollArea* ScrollBox = nullptr;
+  TCanvas* Canvas = nullptr;
+  TImage* Image2 = nullptr;
+  QLabel* Label1 = nullptr;
+  QLabel* Label2 = nullptr;
+  QLabel* Label3 = nullptr;
+  QLabel* Label4 = nullptr;
+  QLabel* Label5 = nullptr;
+  QLabel* Label6 = nullptr;
+  QLabel* Label7 = nullptr;
+  TImage* Image1 = nullptr;
+  TShellTreeView* ShellTreeView1 = nullptr;
+  TShellListView* ShellListView1 = nullptr;
+  TStringGrid* StringGrid1 = nullptr;
+  QPushButton* Button5 = nullptr;
+  QPushButton* Button7 = nullptr;
+  QComboBox* ComboBox1 = nullptr;
+  TLabeledEdit* LabeledEdit1 = nullptr;
+  TLabeledEdit* LabeledEdit2 = nullptr;
+  QPushButton* Button8 = nullptr;
+  TShellTreeView* ShellTreeView2 = nullptr;
+  TLabeledEdit* LabeledEdit3 = nullptr;
+  TLabeledEdit* LabeledEdit4 = nullptr;
+  QPushButton* Button1 = nullptr;
+  TStaticText* StaticText1 = nullptr;
+  TStaticText* StaticText2 = nullptr;
+  // The menu bar and its menus.
+  QMenuBar* MainMenu1 = nullptr;
+  QMenu* File1 = nullptr;
+  QMenu* Prelucraredate1 = nullptr;
+  QMenu* Ajutor1 = nullptr;
 
   // Handlers. Each takes the sender; the window connects every one through the guard that
   // shows the error box.
@@ -60,10 +118,14 @@ class TForm1 : public QMainWindow, public Ui::TForm1 {
 
  private:
   // The start-up steps after the generated form is built; none runs a handler.
-  void BuildMenu();
+  void TakeComponents();
+  void AssignMenuAccessLetters();
   void SetUpControls();
-  void LoadPictures(std::future<QImage>& background);
+  void LoadPictures(const std::function<QImage()>& background);
   void ConnectHandlers();
+
+  // Builds the components; the window holds them by the pointers above.
+  std::unique_ptr<Ui::TForm1> form_;
 };
 
 extern TForm1* Form1;
@@ -72,6 +134,8 @@ extern TForm1* Form1;
 // the window description, but the title label, which every screen keeps. A labeled edit's
 // caption is no control of its own: it follows its edit.
 std::vector<QWidget*> WorkingControls();
+// Greys or enables both save commands, which only a computed value may be saved from.
+void SetSaveCommandsEnabled(bool enabled);
 // Hides every working control and greys "Calculeazã".
 void HideAll();
 // The left of the column in which Button7 and the two result boxes stand: 30 px right of the

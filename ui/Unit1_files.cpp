@@ -97,8 +97,7 @@ void LoadDataFile(const std::string& path) {
 
 void TForm1::Incarcdatedinfisier1Click(QObject* /*Sender*/) {
   HideAll();
-  Salveazdateinfiier1->setEnabled(false);
-  Salveazrezultatul1->setEnabled(false);
+  SetSaveCommandsEnabled(false);
   // The save screens grey the grid; here its entries may be edited before computing.
   StringGrid1->setEnabled(true);
   Label2->move(8, 0);

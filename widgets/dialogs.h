@@ -3,6 +3,7 @@
 // tests can replace to read the texts and answer.
 #pragma once
 
+#include <QObject>
 #include <exception>
 #include <functional>
 #include <string>
@@ -59,4 +60,16 @@ void RunGuarded(Handler&& handler) noexcept {
   } catch (...) {
     HandleException(std::current_exception());
   }
+}
+
+// Connects a signal of source to a handler of receiver through the guard. The handler gets
+// the sender: the source, or the control that the source is part of (an editable box for its
+// text field).
+template <class Receiver, class Source, class Signal>
+void Bind(Receiver* receiver, Source* source, Signal signal, void (Receiver::*handler)(QObject*),
+          QObject* sender = nullptr) {
+  if (sender == nullptr) sender = source;
+  QObject::connect(source, signal, receiver, [receiver, sender, handler] {
+    RunGuarded([&] { (receiver->*handler)(sender); });
+  });
 }

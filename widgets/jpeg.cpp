@@ -6,6 +6,8 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <QFile>
+#include <QSizeF>
 #include <string>
 
 #include "platform/exceptions.h"
@@ -104,4 +106,17 @@ QImage DecodeJpeg(const QByteArray& bytes, QSize atLeast) {
   if (!Decode(&info, &err, &bytes, atLeast, &image))
     throw Exception(std::string("JPEG error: ") + err.message);
   return image;
+}
+
+QImage ShownPicture(const QString& file, QSize box, qreal pixelRatio, bool keepAspect) {
+  QFile opened(file);
+  if (!opened.open(QIODevice::ReadOnly)) throw Exception("Cannot open " + file.toStdString());
+  const QSize device = (QSizeF(box) * pixelRatio).toSize();
+  QImage decoded = DecodeJpeg(opened.readAll(), device);
+  const QSize target = keepAspect ? decoded.size().scaled(device, Qt::KeepAspectRatio) : device;
+  QImage shown = decoded.size() == target
+                     ? decoded
+                     : decoded.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  shown.setDevicePixelRatio(pixelRatio);
+  return shown;
 }
