@@ -100,7 +100,8 @@ struct Steps {
 struct Steps {
   static constexpr bool kCheckedStores = true;
   // Minor by minor all the way down: the software arithmetic has independent work enough of
-  // its own, and evaluated level by level it took two and a half times as long.
+  // its own, so the overlap that level by level buys the x87 unit gains nothing here, and
+  // measured slower.
   static constexpr int kBlock = 2;
   static void Det2(double& out, const double& a, const double& b, const double& c,
                    const double& d) {
@@ -196,8 +197,8 @@ template <int L, int K>
 
 constexpr int kBlock = Steps::kBlock;
 
-// A minor is never copied: it is rows d .. n-1 of the caller's matrix, restricted to the
-// columns listed in cols.
+// A minor is never copied: it is the L rows of the caller's matrix from row on, restricted to
+// the L columns listed in cols.
 template <int L>
 [[gnu::noinline]] double Block(const double* row, const int* cols) {
   double out[1];

@@ -6,8 +6,7 @@
 // Files written by hand may use LF alone, drop the last line end, put spaces before a row or
 // several between values, and add lines after the last row, which are never read. A UTF-8
 // byte-order mark (EF BB BF) as the file's first three bytes is skipped; the program never
-// writes one. Values
-// beyond the order on a row must still be numbers; they are then dropped.
+// writes one. Values beyond the order on a row must still be numbers; they are then dropped.
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Extended: the 80-bit extended format in which the determinant and the number text
 // compute. Where long double is that format (x86-64 with GCC or Clang, MinGW) Extended is
-// long double itself, so the code is the x87 instructions it always was; elsewhere, or when
-// the build sets DETERMINANTI_SOFT_EXTENDED, it is SoftExtended, which gives the same bits.
+// long double itself, and the x87 unit computes; elsewhere, or when the build sets
+// DETERMINANTI_SOFT_EXTENDED, it is SoftExtended, which gives the same bits.
 //
 // Code that uses Extended keeps to what both offer: construction from a Double or an
 // integer, + - * / and comparisons between two Extended values, and the functions below.

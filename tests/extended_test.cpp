@@ -12,8 +12,8 @@
 
 #include "platform/bit_cast.h"
 #include "platform/double.h"
-#include "support/extended_check.h"
-#include "support/extended_print.h"
+#include "tests/support/extended_check.h"
+#include "tests/support/extended_print.h"
 #include "tests/support/row_name.h"
 
 namespace {
