@@ -78,12 +78,18 @@ void ResolveMain(const std::shared_ptr<TResolveJob>& job) {
 struct TFolderRead::TState {
   std::atomic<bool> cancelled{false};
   std::mutex sinkMutex;
-  TSink sink;
+  std::shared_ptr<TSink> sink;
 
-  // Hands over a batch unless the read was cancelled meanwhile.
+  // Hands over a batch unless the read was cancelled meanwhile. The call runs on a share of
+  // the sink, so that Cancel need not wait for it.
   void Deliver(TFolderBatch&& batch) {
-    std::lock_guard lock(sinkMutex);
-    if (!cancelled && sink) sink(std::move(batch));
+    std::shared_ptr<TSink> to;
+    {
+      std::lock_guard lock(sinkMutex);
+      if (cancelled) return;
+      to = sink;
+    }
+    if (to) (*to)(std::move(batch));
   }
 };
 
@@ -237,7 +243,7 @@ void ReadMain(const std::shared_ptr<TFolderRead::TState>& state, const std::stri
 
 TFolderRead::TFolderRead(std::string path, TFolderReadOptions options, TSink sink)
     : state_(std::make_shared<TState>()) {
-  state_->sink = std::move(sink);
+  state_->sink = std::make_shared<TSink>(std::move(sink));
   // The thread owns a share of the state, so a read blocked in opendir or readdir outlives
   // this object harmlessly.
   std::thread([state = state_, path = std::move(path), options = std::move(options)] {
@@ -249,8 +255,12 @@ TFolderRead::~TFolderRead() { Cancel(); }
 
 void TFolderRead::Cancel() {
   state_->cancelled = true;
-  std::lock_guard lock(state_->sinkMutex);
-  state_->sink = nullptr;
+  std::shared_ptr<TSink> last;
+  {
+    std::lock_guard lock(state_->sinkMutex);
+    last = std::move(state_->sink);
+  }
+  // A call under way holds a share of its own; this one goes here, outside the lock.
 }
 
 int AbandonedFolderThreads() { return abandonedThreads.load(); }

@@ -66,7 +66,8 @@ struct TFolderReadOptions {
 class TFolderRead {
  public:
   // Called on the read's own thread with each batch, the last one with last set; calls never
-  // overlap. It should be quick: a Cancel waits for a call under way.
+  // overlap. A call may be under way when Cancel returns (Cancel never waits for it): what it
+  // hands the batch to must stay safe to reach until it checks that it is still wanted.
   using TSink = std::function<void(TFolderBatch&&)>;
 
   // Starts reading the folder at path at once.
@@ -76,7 +77,8 @@ class TFolderRead {
   TFolderRead(const TFolderRead&) = delete;
   TFolderRead& operator=(const TFolderRead&) = delete;
 
-  // Ends the read: once this returns, the sink is not called again and has been let go.
+  // Ends the read: once this returns, no new call of the sink begins, and the read's own
+  // share of it is let go.
   // Never waits for the file system: a thread blocked in it is left to end on its own, and
   // then ends without touching anything of the caller's.
   void Cancel();

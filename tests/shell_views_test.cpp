@@ -32,6 +32,15 @@ QApplication& App() {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Never destroyed: Qt's own globals may be gone by the time static objects are.
   static QApplication* app = new QApplication(argc, argv);
+  // The tests look at a view right after showing a folder: the window waits for the read
+  // however loaded the machine is (folder_models_test tests the folders that come late).
+  static const bool waitForReads = [] {
+    TFolderReading reading;
+    reading.wait = std::chrono::seconds(20);
+    SetFolderReading(reading);
+    return true;
+  }();
+  (void)waitForReads;
   return *app;
 }
 

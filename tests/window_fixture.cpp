@@ -13,6 +13,7 @@
 #include "ui/program.h"
 #include "widgets/application.h"
 #include "widgets/dialogs.h"
+#include "widgets/folder_models.h"
 
 namespace {
 
@@ -80,6 +81,11 @@ void WindowTest::SetUpTestSuite() {
   StartApplication(argc, argv);
   // Closing the window in the exit test must not end the tests' own event loops.
   QApplication::setQuitOnLastWindowClosed(false);
+  // The tests look at a folder view right after showing a folder: the window waits for the
+  // read however loaded the machine is (folder_models_test tests the folders that come late).
+  TFolderReading reading;
+  reading.wait = std::chrono::seconds(20);
+  SetFolderReading(reading);
 }
 
 void WindowTest::SetUp() {

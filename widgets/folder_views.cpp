@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTimer>
+#include <algorithm>
+#include <utility>
 
+#include "platform/folder_reader.h"
 #include "platform/path_text.h"
 
 namespace {
@@ -61,6 +64,7 @@ TShellTreeView::TShellTreeView(QWidget* parent)
   SetUpShellView(this);
   connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
           &TShellTreeView::FollowSelection);
+  connect(model_, &TFolderTreeModel::FolderRead, this, &TShellTreeView::FolderRead);
 }
 
 // The file system is read from the first time the tree is shown or asked to select, not
@@ -70,6 +74,7 @@ void TShellTreeView::Start() {
   started_ = true;
   // The tree opens on the user's home folder, or on the linked list's folder.
   inView_ = model_->IndexOf(HomePath());
+  if (!inView_.isValid() && model_->Pending(HomePath())) pendingReveal_ = HomePath();
   Reveal(inView_);
   if (list_ != nullptr) SelectFolder(list_->FolderPath());
 }
@@ -88,8 +93,13 @@ std::string TShellTreeView::SelectedPath() const { return model_->Path(SelectedI
 
 void TShellTreeView::SelectFolder(const std::string& path) {
   Start();
+  pendingSelect_.clear();
   const QModelIndex index = model_->IndexOf(path);
-  if (!index.isValid()) return;
+  if (!index.isValid()) {
+    // A folder on the way is still being read: it is selected once it is there.
+    if (model_->Pending(path)) pendingSelect_ = path;
+    return;
+  }
   Reveal(index);
   if (inView_.isValid()) inView_ = index;
   setCurrentIndex(index);
@@ -99,13 +109,34 @@ void TShellTreeView::Reload() {
   // The nearest folder above a selected one that has gone stays selected.
   std::string selected = SelectedPath();
   model_->Reload();
-  while (!selected.empty() && !IsFolderPath(selected)) selected = ParentPath(selected);
+  while (!selected.empty() && !IsFolderWithin(selected, FolderReading().wait).value_or(false)) {
+    selected = ParentPath(selected);
+  }
   if (!selected.empty()) {
     SelectFolder(selected);
   } else {
     Reveal(model_->IndexOf(HomePath()));
   }
   if (list_ != nullptr) list_->Reload();
+}
+
+// A folder that the tree was to reveal or select, read meanwhile.
+void TShellTreeView::FolderRead() {
+  if (!pendingReveal_.empty()) {
+    const QModelIndex index = model_->IndexOf(pendingReveal_);
+    if (index.isValid() || !model_->Pending(pendingReveal_)) {
+      pendingReveal_.clear();
+      inView_ = index;
+      Reveal(index);
+    }
+  }
+  if (!pendingSelect_.empty()) SelectFolder(std::string(pendingSelect_));
+}
+
+void TShellTreeView::hideEvent(QHideEvent* event) {
+  QTreeView::hideEvent(event);
+  // Leaving the screen ends its reads; the folders are read again when next unfolded.
+  model_->CancelReads();
 }
 
 void TShellTreeView::Reveal(const QModelIndex& index) {
@@ -180,6 +211,36 @@ void TShellTreeView::mousePressEvent(QMouseEvent* event) {
 // ---------------------------------------------------------------------------------------
 // TShellListView
 
+QSize TUniformItemDelegate::sizeHint(const QStyleOptionViewItem& option,
+                                     const QModelIndex& index) const {
+  QSize size = QStyledItemDelegate::sizeHint(option, index);
+  const int own = option.fontMetrics.horizontalAdvance(index.data().toString());
+  // Two letters to spare: the widest name measured here must not come out elided.
+  const int spare = 2 * option.fontMetrics.averageCharWidth();
+  size.setWidth(size.width() + std::max(0, widest_ + spare - own));
+  return size;
+}
+
+void TUniformItemDelegate::Measure(const QAbstractItemModel* model, int first, int last,
+                                   const QFontMetrics& metrics) {
+  // The longest few by characters: a name of many narrow letters may still be narrower than
+  // a shorter one of wide letters, but not than the widest of the longest few by much.
+  constexpr std::size_t kMeasured = 8;
+  std::vector<std::pair<qsizetype, QString>> longest;
+  for (int row = first; row <= last; ++row) {
+    QString name = model->index(row, 0).data().toString();
+    if (longest.size() == kMeasured && name.size() <= longest.back().first) continue;
+    const qsizetype length = name.size();
+    longest.emplace_back(length, std::move(name));
+    std::sort(longest.begin(), longest.end(),
+              [](const auto& a, const auto& b) { return a.first > b.first; });
+    if (longest.size() > kMeasured) longest.pop_back();
+  }
+  for (const auto& [length, name] : longest) {
+    widest_ = std::max(widest_, metrics.horizontalAdvance(name));
+  }
+}
+
 TShellListView::TShellListView(QWidget* parent)
     : QListView(parent), model_(new TFolderListModel(this)) {
   setModel(model_);
@@ -189,7 +250,32 @@ TShellListView::TShellListView(QWidget* parent)
   setWrapping(true);
   setResizeMode(QListView::Adjust);
   setMovement(QListView::Static);
+  // A folder of 100,000 names lays out in a fraction of a second and a turn of the event loop
+  // at a time: every item is as large as the widest name needs (measured on the longest few),
+  // and the layout goes in batches between which the window answers.
+  setUniformItemSizes(true);
+  setLayoutMode(QListView::Batched);
+  setBatchSize(2000);
+  delegate_ = new TUniformItemDelegate(this);
+  setItemDelegate(delegate_);
+  connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+    delegate_->Reset();
+    delegate_->Measure(model_, 0, model_->rowCount() - 1, fontMetrics());
+  });
+  connect(model_, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int last) {
+            delegate_->Measure(model_, first, last, fontMetrics());
+          });
+  connect(model_, &QAbstractItemModel::layoutChanged, this,
+          [this] { delegate_->Measure(model_, 0, model_->rowCount() - 1, fontMetrics()); });
+  connect(model_, &QAbstractItemModel::dataChanged, this,
+          [this](const QModelIndex& first, const QModelIndex& last) {
+            delegate_->Measure(model_, first.row(), last.row(), fontMetrics());
+          });
   SetUpShellView(this);
+  connect(model_, &TFolderListModel::ReadEnded, this, [this] {
+    if (!pendingSelected_.empty() || !pendingCurrent_.empty()) KeepChosenItem();
+  });
   // The home folder is read once the list is shown or its tree starts (see TShellTreeView).
 }
 
@@ -199,7 +285,17 @@ std::string TShellListView::FolderPath() const {
 
 void TShellListView::showEvent(QShowEvent* event) {
   QListView::showEvent(event);
-  if (model_->Folder().empty()) ShowFolder(HomePath());
+  if (model_->Folder().empty()) {
+    ShowFolder(HomePath());
+  } else if (!model_->Complete()) {
+    // A read that leaving the screen cut short.
+    Reload();
+  }
+}
+
+void TShellListView::hideEvent(QHideEvent* event) {
+  QListView::hideEvent(event);
+  model_->Cancel();
 }
 
 void TShellListView::SetShellTreeView(TShellTreeView* tree) {
@@ -214,8 +310,10 @@ std::string TShellListView::SelectedPath() const { return model_->Path(SelectedI
 
 void TShellListView::ShowFolder(const std::string& path) {
   const std::string clean = CleanPath(path);
-  if (clean.empty() || clean == model_->Folder() || !IsFolderPath(clean)) return;
-  model_->SetFolder(clean);
+  if (clean.empty() || clean == model_->Folder()) return;
+  pendingSelected_.clear();
+  pendingCurrent_.clear();
+  if (!model_->SetFolder(clean)) return;
   selectionModel()->clear();
 }
 
@@ -228,6 +326,16 @@ void TShellListView::Reload() {
   const std::string selected = model_->Name(SelectedItem(this));
   const std::string current = model_->Name(currentIndex());
   model_->Reload();
+  pendingSelected_ = selected;
+  pendingCurrent_ = current;
+  if (!model_->Reading()) KeepChosenItem();
+}
+
+// After F5: the item selected before is selected again, or else the current one is current
+// again, once the read has brought it.
+void TShellListView::KeepChosenItem() {
+  const std::string selected = std::exchange(pendingSelected_, {});
+  const std::string current = std::exchange(pendingCurrent_, {});
   const QModelIndex again = model_->IndexOf(selected);
   if (!selected.empty() && again.isValid()) {
     selectionModel()->setCurrentIndex(again, QItemSelectionModel::ClearAndSelect);

@@ -1,8 +1,10 @@
 // The folder tree and the file list the user picks files and folders in, over the folder models.
 #pragma once
 
+#include <QFontMetrics>
 #include <QListView>
 #include <QPersistentModelIndex>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <string>
 
@@ -41,9 +43,11 @@ class TShellTreeView : public QTreeView {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void Start();
+  void FolderRead();
   // Unfolds the folders above index and scrolls it into view.
   void Reveal(const QModelIndex& index);
   void FollowSelection();
@@ -58,6 +62,23 @@ class TShellTreeView : public QTreeView {
   QPersistentModelIndex inView_;
   bool everShown_ = false;
   bool started_ = false;
+  // Folders to reveal and to select once the folders on their way have been read.
+  std::string pendingReveal_;
+  std::string pendingSelect_;
+};
+
+// Gives every item of the list one size, wide enough for the widest name it has measured, so
+// that the list lays out its items without asking each for its size.
+class TUniformItemDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void Reset() { widest_ = 0; }
+  // Widens the items for the names of rows first..last.
+  void Measure(const QAbstractItemModel* model, int first, int last, const QFontMetrics& metrics);
+
+ private:
+  int widest_ = 0;
 };
 
 // The folders and files of one folder, folders first, hidden items not listed, one
@@ -98,9 +119,16 @@ class TShellListView : public QListView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
+  void KeepChosenItem();
+
   TFolderListModel* model_;
+  TUniformItemDelegate* delegate_;
+  // The names to choose again once a reload under way has read them.
+  std::string pendingSelected_;
+  std::string pendingCurrent_;
   TShellTreeView* tree_ = nullptr;
   // The release that ends a double click is no click of its own.
   bool releaseEndsDoubleClick_ = false;

@@ -1,0 +1,280 @@
+// The folder models: the order of names in every locale, and folders read off the window's
+// thread, filled as they come, never held up by an item that does not answer.
+#include "widgets/folder_models.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "widgets/folder_views.h"
+#include "widgets/name_order.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+QApplication& App() {
+  static int argc = 1;
+  static char name[] = "folder_models_test";
+  static char* argv[] = {name, nullptr};
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Never destroyed: Qt's own globals may be gone by the time static objects are.
+  static QApplication* app = new QApplication(argc, argv);
+  return *app;
+}
+
+std::vector<std::string> Names(const QAbstractItemModel& model,
+                               const QModelIndex& parent = QModelIndex()) {
+  std::vector<std::string> names;
+  for (int row = 0; row < model.rowCount(parent); ++row) {
+    names.push_back(model.index(row, 0, parent).data().toString().toStdString());
+  }
+  return names;
+}
+
+void MakeFile(const fs::path& path) { std::ofstream(path) << "1\r\n5\r\n"; }
+
+// Waits, turning the event loop, until done or the bound has passed.
+bool Within(std::chrono::milliseconds bound, const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > bound.count()) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTest::qWait(1);
+  }
+  return true;
+}
+
+// A look-up that blocks on the names it is told to, until released.
+struct TBlockingStat {
+  std::mutex mutex;
+  std::condition_variable released;
+  bool open = false;
+  std::vector<std::string> blocked;
+
+  static TStatAt For(const std::shared_ptr<TBlockingStat>& self) {
+    return [self](int dirFd, const char* name, struct stat* st) {
+      std::unique_lock lock(self->mutex);
+      if (std::find(self->blocked.begin(), self->blocked.end(), name) != self->blocked.end()) {
+        self->released.wait(lock, [&] { return self->open; });
+      }
+      lock.unlock();
+      return ::fstatat(dirFd, name, st, 0);
+    };
+  }
+  void Release() {
+    std::lock_guard lock(mutex);
+    open = true;
+    released.notify_all();
+  }
+};
+
+class FolderModels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    App();
+    ASSERT_TRUE(temp_.isValid());
+    root_ = temp_.path().toStdString();
+    saved_ = FolderReading();
+  }
+  void TearDown() override {
+    if (stat_) stat_->Release();
+    SetFolderReading(saved_);
+    QLocale::setDefault(QLocale::system());
+  }
+  // Reads with a look-up that hangs on the names given, for patience, the window waiting wait.
+  void HangOn(std::vector<std::string> names, std::chrono::milliseconds patience,
+              std::chrono::milliseconds wait) {
+    stat_ = std::make_shared<TBlockingStat>();
+    stat_->blocked = std::move(names);
+    TFolderReading reading;
+    reading.wait = wait;
+    reading.read.patience = patience;
+    reading.read.statAt = TBlockingStat::For(stat_);
+    SetFolderReading(reading);
+  }
+
+  QTemporaryDir temp_;
+  fs::path root_;
+  TFolderReading saved_;
+  std::shared_ptr<TBlockingStat> stat_;
+};
+
+// The names of the table, in the order every locale must give: case ignored, digits by
+// value, "sub10" after "sub2" under C.UTF-8 too.
+const std::vector<std::string> kOrdered = {
+    "a.txt",       "B.txt", "c2",    "c10",  "C11",   "file9.txt", "file10.txt",
+    "file100.txt", "sub2",  "sub10", "v1.2", "v1.10", "x"};
+
+TEST_F(FolderModels, NamesWithNumbersSortByValueInEveryLocale) {
+  const char* locales[] = {"C", "C.UTF-8", "en_US", "de_DE", "ro_RO", "sv_SE", "fr_FR"};
+  std::vector<std::string> shuffled = kOrdered;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(17));
+  for (const std::string& name : shuffled) MakeFile(root_ / name);
+  for (const char* locale : locales) {
+    SCOPED_TRACE(locale);
+    // The order itself, and the file list, which sorts on the read's thread.
+    const TNameOrder order{QLocale(QString::fromLatin1(locale))};
+    std::vector<std::string> sorted = shuffled;
+    std::sort(sorted.begin(), sorted.end(), [&](const std::string& a, const std::string& b) {
+      return order.Compare(QString::fromStdString(a), QString::fromStdString(b)) < 0;
+    });
+    EXPECT_EQ(sorted, kOrdered);
+    QLocale::setDefault(QLocale(QString::fromLatin1(locale)));
+    TFolderListModel model;
+    ASSERT_TRUE(model.SetFolder(root_.string()));
+    ASSERT_TRUE(Within(5s, [&] { return !model.Reading(); }));
+    EXPECT_EQ(Names(model), kOrdered);
+  }
+}
+
+TEST(NaturalCompare, RunsOfDigitsCompareByValueAndTheRestCaseFolded) {
+  const struct {
+    const char* a;
+    const char* b;
+    int sign;
+  } cases[] = {
+      {"c2", "c10", -1},      {"c10", "c2", 1},
+      {"c02", "c2", 0},       {"A", "a", 0},
+      {"a.txt", "B.txt", -1}, {"x9", "x10y", -1},
+      {"1", "", 1},           {"", "", 0},
+      {"abc", "abcd", -1},    {"a100b", "a99c", 1},
+      {"007", "7", 0},        {"a2b3", "a2b10", -1},
+      {"Éa", "éb", -1},       {"99999999999999999999", "100000000000000000000", -1},
+  };
+  for (const auto& c : cases) {
+    const int got = NaturalCompare(QString::fromUtf8(c.a), QString::fromUtf8(c.b));
+    EXPECT_EQ((got > 0) - (got < 0), c.sign) << c.a << " vs " << c.b;
+  }
+}
+
+// A folder of many files, read in small batches that fall all over the list: the rows come
+// in as they are read, the model stays consistent throughout, and the end is the whole folder
+// in order, each name once.
+TEST_F(FolderModels, ALargeFolderFillsInBatchesWithTheOrderKept) {
+  constexpr int kFiles = 5000;
+  std::vector<std::string> expected;
+  for (int i = 1; i <= kFiles; ++i) {
+    std::string name = "f";
+    name += std::to_string(i);
+    MakeFile(root_ / name);
+    expected.push_back(name);
+  }
+  fs::create_directory(root_ / "zz_folder");
+  expected.insert(expected.begin(), "zz_folder");
+  TFolderReading reading;
+  reading.wait = 0ms;
+  reading.read.batchSize = 97;
+  SetFolderReading(reading);
+
+  TFolderListModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+  QSignalSpy relaid(&model, &QAbstractItemModel::layoutChanged);
+  ASSERT_TRUE(model.SetFolder(root_.string()));
+  EXPECT_LT(model.rowCount(), kFiles + 1);
+  ASSERT_TRUE(Within(20s, [&] { return !model.Reading(); }));
+  EXPECT_TRUE(model.Complete());
+  EXPECT_EQ(Names(model), expected);
+  EXPECT_GT(inserted.count() + relaid.count(), 1);
+}
+
+// A link into a hung mount: the window waits no longer than its wait, every other item comes,
+// and the link shows as a plain item (no folder) once its patience has run out.
+TEST_F(FolderModels, AHungItemShowsAsAPlainItemAndHoldsNothingElseBack) {
+  fs::create_directory(root_ / "sub");
+  MakeFile(root_ / "a.txt");
+  fs::create_symlink("sub", root_ / "hung");
+  fs::create_symlink("sub", root_ / "link");
+  HangOn({"hung"}, 300ms, 30ms);
+  TFolderListModel model;
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(model.SetFolder(root_.string()));
+  EXPECT_LT(clock.elapsed(), 250);
+  ASSERT_TRUE(Within(5s, [&] { return !model.Reading(); }));
+  EXPECT_EQ(Names(model), (std::vector<std::string>{"link", "sub", "a.txt", "hung"}));
+  EXPECT_FALSE(model.IsFolder(model.IndexOf("hung")));
+  EXPECT_TRUE(model.IsFolder(model.IndexOf("link")));
+}
+
+// F5 while a read hangs starts another and the first adds nothing; leaving the screen stops
+// the read, and coming back reads the folder again.
+TEST_F(FolderModels, F5AndLeavingTheScreenCancelTheReadUnderWay) {
+  MakeFile(root_ / "a.txt");
+  fs::create_symlink("a.txt", root_ / "hung");
+  HangOn({"hung"}, 10s, 30ms);
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  auto* list = new TShellListView;
+  layout->addWidget(list);
+  window.show();
+  list->ShowFolder(root_.string());
+  TFolderListModel* model = list->FolderModel();
+  ASSERT_TRUE(Within(5s, [&] { return model->rowCount() == 1; }));
+  EXPECT_TRUE(model->Reading());
+
+  QTest::keyClick(list, Qt::Key_F5);
+  EXPECT_TRUE(model->Reading());
+  EXPECT_EQ(Names(*model), (std::vector<std::string>{"a.txt"}));
+
+  window.hide();
+  EXPECT_FALSE(model->Reading());
+  EXPECT_FALSE(model->Complete());
+  stat_->Release();
+  window.show();
+  ASSERT_TRUE(Within(5s, [&] { return model->Complete(); }));
+  QTest::qWait(50);
+  EXPECT_EQ(Names(*model), (std::vector<std::string>{"a.txt", "hung"}));
+}
+
+// The tree asked to select a folder under a link whose look-up is slow selects it once the
+// link has answered, without waiting for it meanwhile.
+TEST_F(FolderModels, TheTreeSelectsAFolderOnceTheFoldersAboveItAreRead) {
+  fs::create_directories(root_ / "inner" / "deeper");
+  fs::create_symlink("inner", root_ / "via");
+  const std::string wanted = (root_ / "via" / "deeper").string();
+  QWidget window;
+  auto* layout = new QHBoxLayout(&window);
+  auto* tree = new TShellTreeView;
+  auto* list = new TShellListView;
+  layout->addWidget(tree);
+  layout->addWidget(list);
+  tree->SetShellListView(list);
+  window.show();
+  HangOn({"via"}, 10s, 30ms);
+  QElapsedTimer clock;
+  clock.start();
+  tree->SelectFolder(wanted);
+  EXPECT_LT(clock.elapsed(), 250);
+  QTest::qWait(100);
+  EXPECT_NE(tree->SelectedPath(), wanted);
+  stat_->Release();
+  ASSERT_TRUE(Within(5s, [&] { return tree->SelectedPath() == wanted; }));
+  EXPECT_EQ(list->FolderPath(), wanted);
+  const QModelIndex folder = tree->FolderModel()->IndexOf(root_.string());
+  EXPECT_EQ(Names(*tree->FolderModel(), folder), (std::vector<std::string>{"inner", "via"}));
+}
+
+}  // namespace
