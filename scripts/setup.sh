@@ -15,7 +15,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # cpack's Debian package: its dependency list reads the program with file
   file
-  qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg62-turbo-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg-dev
   # run time: fonts with the metrics the layout was drawn for
   fonts-liberation fonts-dejavu-core
 )
@@ -27,26 +27,39 @@ tests=(
   googletest libgtest-dev locales-all
   # the format check and the check that a run changes no tracked file
   clang-format git
-  # fuzzing: libFuzzer and the sanitizers' run time, and the coverage report of each fuzzer
-  clang libclang-rt-14-dev llvm
+  # fuzzing: libFuzzer and the sanitizers' run time (the package of clang's own version,
+  # below), and the coverage report of each fuzzer
+  clang llvm
   # the real-window test: an X server, input events and the accessibility bus
   xvfb xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   gir1.2-atspi-2.0
   # the package checks
   lintian appstream desktop-file-utils man-db python3
+  # the web edition: its compiler, and its tests in node and in a browser
+  emscripten nodejs chromium
+  # the real-window tests under a window manager
+  openbox python3-xlib wmctrl
+  # the program in a Wayland session
+  weston qt6-wayland
+  # the folder views on a mount that hangs, and files with access lists
+  libfuse3-dev fuse3 attr acl
 )
 # 64-bit ARM: the cross compiler, the emulator that runs its programs here, and the :arm64
 # libraries that the program and its tests link (Debian's multiarch).
 arm64=(
   g++-aarch64-linux-gnu qemu-user-static
-  qt6-base-dev:arm64 libgl-dev:arm64 libjpeg62-turbo-dev:arm64 libgtest-dev:arm64
+  qt6-base-dev:arm64 libgl-dev:arm64 libjpeg-dev:arm64 libgtest-dev:arm64
 )
+runtime=0
 for arg in "$@"; do
   case $arg in
     --bench) packages+=("${bench[@]}") ;;
     --startup) packages+=("${bench[@]}" "${startup[@]}") ;;
     --arm64) packages+=("${arm64[@]}") ;;
-    --test) packages+=("${bench[@]}" "${tests[@]}" "${arm64[@]}") ;;
+    --test)
+      packages+=("${bench[@]}" "${tests[@]}" "${arm64[@]}")
+      runtime=1
+      ;;
     *)
       echo "setup.sh: unknown option $arg (--bench, --startup, --arm64, --test)" >&2
       exit 2
@@ -54,29 +67,52 @@ for arg in "$@"; do
   esac
 done
 
-sudo=""
-if [[ "$(id -u)" != 0 ]]; then sudo="sudo"; fi
-# The :arm64 packages exist for apt only once dpkg knows the architecture; the update that
-# follows (they are missing then) reads their lists.
-if printf '%s\n' "${packages[@]}" | grep -q ':arm64$' &&
-  ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  echo "Adding the arm64 architecture to dpkg"
-  $sudo dpkg --add-architecture arm64
+# The fuzzers' libFuzzer and sanitizer run time is packaged per clang version
+# (libclang-rt-14-dev on Debian 12): the one of the clang installed, or else the one that goes
+# with the default clang that apt installs beside it.
+if ((runtime)); then
+  if command -v clang >/dev/null; then
+    clangVersion=$(clang -dumpversion)
+    packages+=("libclang-rt-${clangVersion%%.*}-dev")
+  else
+    packages+=(libclang-rt-dev)
+  fi
 fi
 
 # A name without an architecture is the machine's own (or an architecture-free package): an
-# :arm64 copy of a library does not stand in for it.
+# :arm64 copy of a library does not stand in for it. The :arm64 packages exist for apt only
+# once dpkg knows the architecture.
 native=$(dpkg --print-architecture)
+addArm64=0
 missing=()
 for p in "${packages[@]}"; do
   if [[ $p == *:* ]]; then want="${p##*:}"; else want="$native|all"; fi
   dpkg-query -W -f='${Architecture} ${Status}\n' "$p" 2>/dev/null |
     grep -Eq "^($want) install ok installed$" || missing+=("$p")
+  if [[ $p == *:arm64 ]] && ! dpkg --print-foreign-architectures | grep -qx arm64; then
+    addArm64=1
+  fi
 done
-if ((${#missing[@]})); then
-  # Each name once, in the order asked.
-  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
+((${#missing[@]})) || exit 0
+# Each name once, in the order asked.
+mapfile -t missing < <(printf '%s\n' "${missing[@]}" | awk '!seen[$0]++')
+
+# Debian's installer leaves sudo out when it sets a root password: then say what root runs.
+sudo=""
+if [[ "$(id -u)" != 0 ]]; then
+  if command -v sudo >/dev/null; then
+    sudo="sudo"
+  else
+    commands="apt-get update && apt-get install -y --no-install-recommends ${missing[*]}"
+    ((addArm64)) && commands="dpkg --add-architecture arm64 && $commands"
+    echo "setup.sh: packages are missing and there is no sudo; as root run: su -c '$commands'" >&2
+    exit 1
+  fi
 fi
+if ((addArm64)); then
+  echo "Adding the arm64 architecture to dpkg"
+  $sudo dpkg --add-architecture arm64
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update
+$sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"

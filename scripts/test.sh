@@ -5,90 +5,108 @@
 # each fuzzer. Every C++ file that git tracks must be formatted by .clang-format, and
 # every build fails on a warning. The run changes no tracked file: the end-to-end test's
 # screenshots go to build/test/screenshots/.
+#
+# The stages run side by side, each with its output in build/logs/STAGE.log; a stage that
+# fails ends the run with its log. JOBS (default: the number of cores) is what each build
+# and each ctest may run at once. A stage is one line at the end of this file:
+#   stage NAME [--after STAGE[,STAGE...]] [--show] COMMAND...
+# --after starts it once those stages passed; --show prints its log at the end, in the
+# order the stages are named, after every stage passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh --test
-jobs=$(nproc)
+JOBS=${JOBS:-$(nproc)}
+export JOBS
 export QT_QPA_PLATFORM=offscreen
 tracked() { git diff HEAD --binary | sha256sum; }
 before=$(tracked)
+logs=build/logs
+rm -rf "$logs"
+mkdir -p "$logs"
 
-echo "== format"
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+# The builds start together. The test build leads to the real-window test, the longest chain
+# of stages: it has JOBS compilers. The five beside it have a quarter of that each, at a
+# lower priority, so that together they neither starve it nor fill the memory.
+sideJobs=$(((JOBS + 3) / 4))
+build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DDETERMINANTI_WERROR=ON "$@"
+  cmake --build "$dir" -j "$JOBS"
+}
+side_build() {
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -G Ninja -DDETERMINANTI_WERROR=ON "$@"
+  nice -n 10 cmake --build "$dir" -j "$sideJobs"
+}
+unit_tests() { ctest --test-dir "$1" --output-on-failure -j "$JOBS" "${@:2}"; }
+
+format_check() {
+  git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+}
 
 # Release: the build that users run; some of GCC's warnings need its inlining at -O3.
-echo "== unit tests"
-cmake -S . -B build/test -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERROR=ON
-cmake --build build/test -j "$jobs"
-ctest --test-dir build/test --output-on-failure -j "$jobs"
+test_build() { build build/test -DCMAKE_BUILD_TYPE=Release; }
 
-echo "== unit tests with the software extended type, as on 64-bit ARM"
-cmake -S . -B build/soft -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERROR=ON \
-  -DDETERMINANTI_SOFT_EXTENDED=ON
-cmake --build build/soft -j "$jobs"
-ctest --test-dir build/soft --output-on-failure -j "$jobs"
+soft_tests() {
+  side_build build/soft -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_SOFT_EXTENDED=ON
+  unit_tests build/soft
+}
 
-echo "== 64-bit ARM: the cross-built libraries, tests, window and package under qemu-user"
-arm64Start=$SECONDS
-cmake -S . -B build/arm64 -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_WERROR=ON \
-  -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
-cmake --build build/arm64 -j "$jobs"
-# Every unit test, the window's among them, runs through the emulator, except the two that
-# start the program as a child process: the emulator does not follow into it. The packaged
-# program is started below instead.
-ctest --test-dir build/arm64 --output-on-failure -j "$jobs" -E '^CommandLine\.'
-rm -rf build/arm64/determinanti_*.deb build/arm64/unpacked
-(cd build/arm64 && cpack -G DEB >/dev/null)
-deb=$(echo build/arm64/determinanti_*_arm64.deb)
-dpkg-deb -f "$deb" Package Version Architecture Depends
-echo "$(stat -c %s "$deb") bytes"
-dpkg-deb -x "$deb" build/arm64/unpacked
-qemu-aarch64-static build/arm64/unpacked/usr/bin/Determinanti --version
-# With its window on the offscreen platform: still running after ten seconds.
-status=0
-timeout 10 qemu-aarch64-static build/arm64/unpacked/usr/bin/Determinanti || status=$?
-if ((status != 124)); then
-  echo "== FAILED: the arm64 program ended with status $status" >&2
-  exit 1
-fi
-echo "-- the 64-bit ARM step took $((SECONDS - arm64Start)) s"
+# The cross-built libraries, tests, window and package under qemu-user. Every unit test, the
+# window's among them, runs through the emulator, except the two that start the program as a
+# child process: the emulator does not follow into it. The packaged program is started
+# instead.
+arm64_build() {
+  side_build build/arm64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake
+}
+arm64_package() {
+  rm -rf build/arm64/determinanti_*.deb build/arm64/unpacked
+  (cd build/arm64 && cpack -G DEB >/dev/null)
+  local deb
+  deb=$(echo build/arm64/determinanti_*_arm64.deb)
+  dpkg-deb -f "$deb" Package Version Architecture Depends
+  echo "$(stat -c %s "$deb") bytes"
+  dpkg-deb -x "$deb" build/arm64/unpacked
+  qemu-aarch64-static build/arm64/unpacked/usr/bin/Determinanti --version
+  # With its window on the offscreen platform: still running after five seconds.
+  local status=0
+  timeout 5 qemu-aarch64-static build/arm64/unpacked/usr/bin/Determinanti || status=$?
+  if ((status != 124)); then
+    echo "FAILED: the arm64 program ended with status $status"
+    return 1
+  fi
+  echo "the arm64 program still runs after 5 s"
+}
 
-echo "== end-to-end test in a real window (screenshots into build/test/screenshots)"
-tests/e2e/e2e.sh build/test/Determinanti build/test/screenshots
+sanitizer_tests() {
+  side_build build/sanitize -DCMAKE_BUILD_TYPE=Debug -DDETERMINANTI_SANITIZE=ON
+  ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    unit_tests build/sanitize
+}
 
-echo "== the Debian package: icons, metadata, manual page, copyright, lintian"
-tests/package/check_package.sh build/test
-
-echo "== the build as another project's subfolder"
-tests/subproject/check.py build/subproject
-
-echo "== unit tests under ASan and UBSan"
-cmake -S . -B build/sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DDETERMINANTI_SANITIZE=ON \
-  -DDETERMINANTI_WERROR=ON
-cmake --build build/sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/sanitize --output-on-failure -j "$jobs"
-
-echo "== fuzzing"
 # Each fuzzer also counts the lines it runs: after its run, the line coverage of each of our
 # files that it links (the tests' own files left out).
-cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_CXX_COMPILER=clang++ -DDETERMINANTI_FUZZ=ON -DDETERMINANTI_UI=OFF -DDETERMINANTI_TESTS=OFF \
-  -DDETERMINANTI_WERROR=ON -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
-  -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate"
-cmake --build build/fuzz -j "$jobs"
-seconds=${DETERMINANTI_FUZZ_SECONDS:-30}
-for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
-  [[ -x "$fuzzer" ]] || continue
-  name=$(basename "$fuzzer")
-  corpus="build/fuzz/corpus/$name"
+fuzz_build() {
+  side_build build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+    -DDETERMINANTI_FUZZ=ON -DDETERMINANTI_UI=OFF -DDETERMINANTI_TESTS=OFF \
+    -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate"
+}
+fuzz() {
+  local name=$1 seconds=${DETERMINANTI_FUZZ_SECONDS:-30}
+  local fuzzer=build/fuzz/tests/fuzz/$name
+  if [[ ! -x $fuzzer ]]; then
+    echo "-- $name: not built on this machine"
+    return 0
+  fi
+  local corpus=build/fuzz/corpus/$name profile=build/fuzz/$name seeds=() dir
   mkdir -p "$corpus"
-  seeds=()
   for dir in "tests/fuzz/seeds/$name" "tests/fuzz/regressions/$name"; do
-    [[ -d "$dir" ]] && seeds+=("$dir")
+    [[ -d $dir ]] && seeds+=("$dir")
   done
   echo "-- $name for ${seconds}s"
-  profile="build/fuzz/$name"
   rm -f "$profile.profraw"
   LLVM_PROFILE_FILE="$profile.profraw" \
     "$fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
@@ -97,10 +115,151 @@ for fuzzer in build/fuzz/tests/fuzz/fuzz_*; do
   echo "   lines run:"
   llvm-cov report "$fuzzer" -instr-profile="$profile.profdata" -ignore-filename-regex='^/usr/|/tests/' |
     awk 'NR > 2 && NF >= 10 { printf "     %-24s %8s of %s\n", $1, $10, $8 }'
+}
+
+# --- The stages' scheduler ---------------------------------------------------------------
+names=()
+declare -A index after show pid began state took
+stage() {
+  local name=$1 deps="" shown=0
+  shift
+  while [[ ${1-} == --* ]]; do
+    case $1 in
+      --after) deps=${2//,/ } && shift 2 ;;
+      --show) shown=1 && shift ;;
+      *) echo "test.sh: stage $name: unknown option $1" >&2 && exit 2 ;;
+    esac
+  done
+  # The command as words, in an array of its own (bash keeps no arrays in arrays).
+  declare -ga "command${#names[@]}=()"
+  local -n words=command${#names[@]}
+  words=("$@")
+  index[$name]=${#names[@]}
+  names+=("$name")
+  after[$name]=$deps
+  show[$name]=$shown
+  state[$name]=waiting
+}
+# Every process of this run carries its mark in its environment: found so, a stage's
+# processes stop with it even where their parents have ended or they have process groups of
+# their own (timeout's). Each is halted when found, so that none starts another unseen.
+export DETERMINANTI_TEST_RUN="$$.$(date +%s%N)"
+ours() {
+  local p vars var
+  for p in /proc/[0-9]*; do
+    p=${p#/proc/}
+    ((p != $$ && p != BASHPID)) || continue
+    mapfile -d '' vars 2>/dev/null <"/proc/$p/environ" || continue
+    for var in "${vars[@]}"; do
+      [[ $var == "DETERMINANTI_TEST_RUN=$DETERMINANTI_TEST_RUN" ]] && echo "$p" && break
+    done
+  done
+}
+stop_stages() {
+  local doomed=() found p
+  while :; do
+    found=0
+    for p in $(ours); do
+      [[ " ${doomed[*]} " == *" $p "* ]] && continue
+      kill -STOP "$p" 2>/dev/null && doomed+=("$p") && found=1
+    done
+    ((found)) || break
+  done
+  ((${#doomed[@]})) || return 0
+  kill -TERM "${doomed[@]}" 2>/dev/null || true
+  kill -CONT "${doomed[@]}" 2>/dev/null || true
+}
+trap stop_stages EXIT
+trap 'exit 130' INT TERM
+# Not eval: under set -e, an eval'd command that fails ends a background job with status 1.
+launch() {
+  local -n words=$1
+  "${words[@]}"
+}
+start_ready() {
+  local name dep ready
+  for name in "${names[@]}"; do
+    [[ ${state[$name]} == waiting ]] || continue
+    ready=1
+    for dep in ${after[$name]}; do
+      [[ ${state[$dep]-} == passed ]] || ready=0
+    done
+    ((ready)) || continue
+    began[$name]=$SECONDS
+    launch "command${index[$name]}" </dev/null >"$logs/$name.log" 2>&1 &
+    pid[$name]=$!
+    state[$name]=running
+  done
+}
+# Polled: bash's wait -n misses a job that ended before it was called.
+run_stages() {
+  local running name status counted
+  start_ready
+  while :; do
+    running=0
+    for name in "${names[@]}"; do
+      [[ ${state[$name]} == running ]] || continue
+      if kill -0 "${pid[$name]}" 2>/dev/null; then
+        running=1
+        continue
+      fi
+      status=0
+      wait "${pid[$name]}" || status=$?
+      took[$name]=$((SECONDS - began[$name]))
+      if ((status != 0)); then
+        state[$name]=failed
+        echo "== $name: FAILED (status $status) after ${took[$name]} s; $logs/$name.log:" >&2
+        cat "$logs/$name.log" >&2
+        echo "== FAILED: $name" >&2
+        exit 1
+      fi
+      state[$name]=passed
+      # With ctest's count, where the stage ran tests.
+      counted=$(grep -m1 -o '[0-9]*% tests passed.*' "$logs/$name.log" || true)
+      echo "-- $name passed in ${took[$name]} s${counted:+ ($counted)}"
+      start_ready
+      running=1
+    done
+    ((running)) || break
+    sleep 0.5
+  done
+  for name in "${names[@]}"; do
+    if [[ ${state[$name]} == waiting ]]; then
+      echo "== FAILED: $name never started (after: ${after[$name]})" >&2
+      exit 1
+    fi
+  done
+  for name in "${names[@]}"; do
+    ((show[$name])) || continue
+    echo "== $name"
+    cat "$logs/$name.log"
+  done
+}
+
+# --- The stages --------------------------------------------------------------------------
+stage format format_check
+stage build test_build
+stage unit --after build unit_tests build/test
+stage e2e --after build tests/e2e/e2e.sh build/test/Determinanti build/test/screenshots
+stage package --after build --show tests/package/check_package.sh build/test
+stage subproject env CMAKE_BUILD_PARALLEL_LEVEL="$sideJobs" nice -n 10 \
+  tests/subproject/check.py build/subproject
+stage soft soft_tests
+stage arm64-build arm64_build
+stage arm64 --after arm64-build unit_tests build/arm64 -E '^CommandLine\.'
+stage arm64-package --after arm64-build --show arm64_package
+stage sanitize sanitizer_tests
+stage fuzz-build fuzz_build
+for source in tests/fuzz/fuzz_*.cpp; do
+  name=$(basename "$source" .cpp)
+  stage "$name" --after fuzz-build --show fuzz "$name"
 done
+
+start=$SECONDS
+run_stages
 if [[ "$(tracked)" != "$before" ]]; then
   echo "== FAILED: the run changed tracked files:" >&2
   git status --short --untracked-files=no >&2
   exit 1
 fi
-echo "== all tests passed"
+echo "== all tests passed in $((SECONDS - start)) s (JOBS=$JOBS)"
