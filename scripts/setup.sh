@@ -5,20 +5,22 @@
 #   scripts/setup.sh --bench   and the benchmarks (scripts/bench.sh)
 #   scripts/setup.sh --startup and the start-up measurement (bench/startup/startup.sh)
 #   scripts/setup.sh --arm64   and the 64-bit ARM cross-build, run under qemu-user
+#   scripts/setup.sh --package and the Debian package (cpack -G DEB)
 #   scripts/setup.sh --test    and every test (scripts/test.sh): unit tests, sanitizers,
-#                              fuzzers, the real-window test, the package checks and the
-#                              64-bit ARM build
+#                              fuzzers, the real-window tests, the package and its checks,
+#                              the web edition's tests and the 64-bit ARM build
 set -euo pipefail
 
 packages=(
   # build
   build-essential cmake ninja-build pkg-config
-  # cpack's Debian package: its dependency list reads the program with file
-  file
   qt6-base-dev qt6-base-dev-tools libgl-dev libjpeg-dev
-  # run time: fonts with the metrics the layout was drawn for
-  fonts-liberation fonts-dejavu-core
+  # run time: the fonts with the metrics the layout was drawn for (the only ones the program
+  # names)
+  fonts-liberation
 )
+# cpack's Debian package: its dependency list reads the program with file
+package=(file)
 bench=(libbenchmark-dev)
 # the start-up measurement: a private X server and session bus
 startup=(xvfb dbus python3)
@@ -55,13 +57,14 @@ for arg in "$@"; do
   case $arg in
     --bench) packages+=("${bench[@]}") ;;
     --startup) packages+=("${bench[@]}" "${startup[@]}") ;;
-    --arm64) packages+=("${arm64[@]}") ;;
+    --arm64) packages+=("${arm64[@]}" "${package[@]}") ;;
+    --package) packages+=("${package[@]}") ;;
     --test)
-      packages+=("${bench[@]}" "${tests[@]}" "${arm64[@]}")
+      packages+=("${bench[@]}" "${package[@]}" "${tests[@]}" "${arm64[@]}")
       runtime=1
       ;;
     *)
-      echo "setup.sh: unknown option $arg (--bench, --startup, --arm64, --test)" >&2
+      echo "setup.sh: unknown option $arg (--bench, --startup, --arm64, --package, --test)" >&2
       exit 2
       ;;
   esac
