@@ -1,4 +1,3 @@
-// The face the window's controls stand on.
 #pragma once
 
 #include <QSize>

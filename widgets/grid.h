@@ -1,4 +1,3 @@
-// The text grid the matrix is typed into.
 #pragma once
 
 #include <QAbstractItemDelegate>

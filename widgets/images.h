@@ -1,4 +1,3 @@
-// The picture box.
 #pragma once
 
 #include <QImage>
