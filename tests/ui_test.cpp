@@ -24,6 +24,7 @@
 #include <QMessageBox>
 #include <QProxyStyle>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -423,27 +424,42 @@ TEST_F(Window, RealMessageBoxShowsOneCentredOkWithoutAnIcon) {
   }
 }
 
-// A box shows at most 1,000 characters of its text and "...", so that a message quoting a
-// huge line cannot freeze the window while the box lays it out.
-TEST_F(Window, RealBoxesShortenLongTextsAndShowAtOnce) {
+// A box shows at most 1,000 characters of its text, so that a message quoting a huge line
+// cannot freeze the window while the box lays it out; the quoted part loses its middle, so
+// the reason stays in view, and an unbroken line wraps, so the box fits the screen.
+TEST_F(Window, RealBoxesShortenLongTextsKeepTheReasonAndFitTheScreen) {
   SetBoxHook({});
   const std::string tenMegabytes(10'000'000, '1');
-  std::string letters;  // two bytes each
+  const std::string mebibyte(1 << 20, 'A');
+  const std::string noText(1 << 20, '\xFF');  // each byte shows as U+FFFD
+  std::string letters;                        // two bytes each
   for (int i = 0; i < 1001; ++i) letters += "\xC4\x83";
-  const QString first1000Letters = QString::fromStdString(letters).left(1000);
+  const QString letter = QString::fromUtf8("\xC4\x83");
+  const std::string reason = "' is not a valid integer value";
+  // The quoted part keeps 1,000 less its 31 characters of words ("'" and reason) less " ... ":
+  // 964, half before the cut and half after.
+  const auto quoted = [&](QChar c) {
+    return "'" + QString(482, c) + " ... " + QString(482, c) + QString::fromStdString(reason);
+  };
   struct Case {
     const char* name;
     std::function<void()> show;
     QString text;
   };
   const std::vector<Case> cases = {
-      {"error box, a quoted 10 MB line",
-       [&] { ShowException("'" + tenMegabytes + "' is not a valid integer value"); },
-       "'" + QString(999, '1') + "..."},
-      {"message box, 1,001 two-byte letters", [&] { ShowMessage(letters); },
-       first1000Letters + "..."},
+      {"error box, a quoted 10 MB line", [&] { ShowException("'" + tenMegabytes + reason); },
+       quoted('1') + "."},
+      {"error box, a quoted 1 MiB line of letters", [&] { ShowException("'" + mebibyte + reason); },
+       quoted('A') + "."},
+      {"error box, a quoted 1 MiB of bytes that are no text",
+       [&] { ShowException("'" + noText + reason); }, quoted(QChar(0xFFFD)) + "."},
+      {"message box, 1,001 two-byte letters quoting nothing: cut in its own middle",
+       [&] { ShowMessage(letters); }, letter.repeated(498) + " ... " + letter.repeated(497)},
       {"confirmation box", [&] { MessageDlg(tenMegabytes, mtConfirmation, mbYes | mbNo); },
-       QString(1000, '1') + "..."},
+       QString(498, '1') + " ... " + QString(497, '1')},
+      {"words too long beside their quote: cut in the text's own middle",
+       [&] { ShowMessage("'q' " + std::string(2000, 'w')); },
+       "'q' " + QString(494, 'w') + " ... " + QString(497, 'w')},
       {"1,000 characters stay whole", [&] { ShowMessage(std::string(1000, 'x')); },
        QString(1000, 'x')},
       {"the error box's full stop follows the 1,000 characters",
@@ -451,16 +467,41 @@ TEST_F(Window, RealBoxesShortenLongTextsAndShowAtOnce) {
   };
   for (const Case& c : cases) {
     QString shown;
+    int width = 0;
+    int screenWidth = 0;
     const TNextMessageBox next([&](QMessageBox* box) {
       shown = box->text();
+      width = box->frameGeometry().width();
+      screenWidth = box->screen()->availableGeometry().width();
       box->done(0);
     });
     QElapsedTimer clock;
     clock.start();
     c.show();
-    EXPECT_EQ(shown, c.text) << c.name;
+    // The break opportunities that let an unbroken line wrap are no part of what it reads.
+    EXPECT_EQ(shown.remove(QChar(0x200B)), c.text) << c.name;
+    EXPECT_LE(width, screenWidth) << c.name;
     EXPECT_LT(clock.elapsed(), 3000) << c.name;
   }
+}
+
+TEST(BreakableForBox, RunsLongerThan32CharactersGetABreakOpportunityAfterEvery32) {
+  const QString zwsp(QChar(0x200B));
+  const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");  // one character, two units
+  const struct {
+    const char* name;
+    QString text;
+    QString breakable;
+  } cases[] = {
+      {"32 stay whole", QString(32, 'a'), QString(32, 'a')},
+      {"33 break once", QString(33, 'a'), QString(32, 'a') + zwsp + "a"},
+      {"every 32", QString(66, 'a'), QString(32, 'a') + zwsp + QString(32, 'a') + zwsp + "aa"},
+      {"a space starts a new run", QString(30, 'a') + " " + QString(30, 'b'),
+       QString(30, 'a') + " " + QString(30, 'b')},
+      {"never inside a character of two units", QString(31, 'a') + pair + "b",
+       QString(31, 'a') + pair + zwsp + "b"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(BreakableForBox(c.text), c.breakable) << c.name;
 }
 
 TEST_F(Window, ScrollBarsAppearWhenTheWindowIsSmallerThanItsVisibleControls) {

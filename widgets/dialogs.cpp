@@ -73,7 +73,7 @@ QMessageBox::Icon IconOf(const TBoxRequest& request) {
 TModalResult ShowRealBox(const TBoxRequest& request) {
   TMessageBox box(BoxOwner());
   box.setWindowTitle(QString::fromStdString(request.caption));
-  box.setText(QString::fromStdString(request.text));
+  box.setText(BreakableForBox(QString::fromStdString(request.text)));
   box.setTextFormat(Qt::PlainText);
   box.setIcon(IconOf(request));
   // The icon says what the box is; a reader is told it in the platform's words, as the
@@ -114,21 +114,72 @@ TModalResult ShowRealBox(const TBoxRequest& request) {
 }
 
 // A box lays its whole text out before it shows, which for a message quoting a megabyte line
-// freezes the window for minutes; so a text longer than kMaxBoxText characters shows its
-// first kMaxBoxText and "...". Characters are counted as the box shows them, so a letter
-// written in several bytes is never cut in two.
-constexpr std::size_t kMaxBoxText = 1000;
+// freezes the window for minutes; so a text longer than kMaxBoxText characters (as the box
+// counts them) is shortened in the middle of what it quotes: "'AAAA ... AAAA' is not a valid
+// integer value" keeps the head and the tail of the quoted line and the sentence's own words
+// whole, so the reason stays in view. A text that quotes nothing, or whose own words alone are
+// too long, is shortened in its own middle. Only the box shortens: the exception's message
+// stays exact.
+constexpr qsizetype kMaxBoxText = 1000;
+constexpr QStringView kCut = u" ... ";
+
+// text with its middle cut out, head characters kept before kCut and tail after it; a
+// character written in two UTF-16 units is never cut in two.
+QString Middle(QStringView text, qsizetype head, qsizetype tail) {
+  if (head > 0 && text[head - 1].isHighSurrogate()) --head;
+  if (tail > 0 && text[text.size() - tail].isLowSurrogate()) --tail;
+  return text.left(head).toString() + kCut.toString() + text.right(tail).toString();
+}
+
+QString ShortenedForBox(const QString& text) {
+  if (text.size() <= kMaxBoxText) return text;
+  const qsizetype open = text.indexOf(u'\'');
+  const qsizetype close = text.lastIndexOf(u'\'');
+  if (open >= 0 && close > open) {
+    const qsizetype words = text.size() - (close - open - 1);
+    // At least a few characters of the quoted part either side of the cut.
+    const qsizetype kept = kMaxBoxText - words - kCut.size();
+    if (kept >= 16) {
+      const QStringView quoted = QStringView(text).mid(open + 1, close - open - 1);
+      return text.left(open + 1) + Middle(quoted, kept - kept / 2, kept / 2) + text.mid(close);
+    }
+  }
+  const qsizetype kept = kMaxBoxText - kCut.size();
+  return Middle(text, kept - kept / 2, kept / 2);
+}
 
 std::string ShortenedForBox(const std::string& text) {
-  if (text.size() <= kMaxBoxText) return text;
-  std::size_t characters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    // Bytes 10xxxxxx go on the character that an earlier byte began.
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (characters++ == kMaxBoxText) return text.substr(0, i) + "...";
-  }
-  return text;
+  // Up to kMaxBoxText bytes are at most as many characters: shown as they are, bytes that are
+  // no UTF-8 included.
+  if (text.size() <= static_cast<std::size_t>(kMaxBoxText)) return text;
+  const QString shown = QString::fromStdString(text);
+  if (shown.size() <= kMaxBoxText) return text;
+  return ShortenedForBox(shown).toStdString();
 }
+
+}  // namespace
+
+QString BreakableForBox(const QString& text) {
+  // A line breaks at spaces only; in a run of kRun characters without one, an invisible
+  // break opportunity (U+200B) lets it break there, so the box never outgrows the screen.
+  constexpr qsizetype kRun = 32;
+  QString breakable;
+  breakable.reserve(text.size() + text.size() / kRun);
+  qsizetype run = 0;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    run = c.isSpace() ? 0 : run + 1;
+    // Not between the two halves of a character written in two units.
+    if (run > kRun && !c.isLowSurrogate()) {
+      breakable += QChar(0x200B);
+      run = 1;
+    }
+    breakable += c;
+  }
+  return breakable;
+}
+
+namespace {
 
 TModalResult Show(const TBoxRequest& request) {
   if (BoxHook()) return BoxHook()(request);

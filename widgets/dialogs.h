@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 #include <exception>
 #include <functional>
 #include <string>
@@ -24,8 +25,8 @@ enum class TBoxKind { Message, Dialog, Error };
 struct TBoxRequest {
   TBoxKind kind;
   std::string caption;  // the application title, or "Confirm"
-  std::string text;     // as shown: at most 1,000 characters and "...", then the error box's
-                        // full-stop rule
+  std::string text;     // as shown: at most 1,000 characters, a longer text cut in the middle
+                        // of what it quotes (see ShowMessage), then the error box's full stop
   TMsgDlgType type;     // mtCustom for ShowMessage and the error box's own rules
   TMsgDlgButtons buttons;
 };
@@ -39,12 +40,20 @@ void SetBoxHook(TBoxHook hook);
 // gives here. Empty until then.
 void SetBoxCaption(const std::string& caption);
 
-// A text longer than 1,000 characters is shown as its first 1,000 and "...".
+// A text longer than 1,000 characters is shortened to 1,000 in the middle of what it quotes,
+// the part between its first and its last "'": "'" + head + " ... " + tail + "' is not a valid
+// integer value", the sentence's own words whole. A text that quotes nothing, or whose words
+// alone take nearly 1,000, is cut in its own middle.
 void ShowMessage(const std::string& text);
 TModalResult MessageDlg(const std::string& text, TMsgDlgType type, TMsgDlgButtons buttons);
 // The error box of the default exception handling: the message with a full stop added when
 // its last character is above '.'.
 void ShowException(const std::string& message);
+
+// text as a real box lays it out: a run of more than 32 characters without a space gets an
+// invisible break opportunity (U+200B) after every 32, so that an unbroken line wraps and the
+// box fits the screen.
+QString BreakableForBox(const QString& text);
 
 // Runs handler; an exception that escapes it goes to the error box, and the caller (Qt's
 // event loop) goes on as if the handler had returned.
