@@ -9,6 +9,7 @@
 #   scripts/setup.sh --test    and every test (scripts/test.sh): unit tests, sanitizers,
 #                              fuzzers, the real-window tests, the package and its checks,
 #                              the web edition's tests and the 64-bit ARM build
+#   scripts/setup.sh --web     only the web edition (scripts/web.sh), without Qt
 set -euo pipefail
 
 packages=(
@@ -53,6 +54,14 @@ arm64=(
   qt6-base-dev:arm64 libgl-dev:arm64 libjpeg-dev:arm64 libgtest-dev:arm64
 )
 runtime=0
+# The web edition alone: the WebAssembly compiler (its tools run under node) and a static
+# server. Its tests take npm's pinned packages: Debian's npm unless one is on PATH.
+web=(cmake ninja-build emscripten nodejs python3)
+command -v npm >/dev/null || tests+=(npm)
+if [[ "$*" == --web ]]; then
+  packages=("${web[@]}")
+  set --
+fi
 for arg in "$@"; do
   case $arg in
     --bench) packages+=("${bench[@]}") ;;
@@ -64,7 +73,7 @@ for arg in "$@"; do
       runtime=1
       ;;
     *)
-      echo "setup.sh: unknown option $arg (--bench, --startup, --arm64, --package, --test)" >&2
+      echo "setup.sh: unknown option $arg (--bench, --startup, --arm64, --package, --test, --web)" >&2
       exit 2
       ;;
   esac

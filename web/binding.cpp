@@ -121,11 +121,15 @@ val LastDataFile() {
 }
 val ResultFile(const std::string& text) { return Bytes(ResultFileText(text)); }
 
+// The message of an I/O error code, for a file the browser could not read.
+std::string IoErrorMessage(int code) { return InOutErrorMessage(code); }
+
 }  // namespace
 
 EMSCRIPTEN_BINDINGS(determinanti) {
   emscripten::constant("MaxOrder", MaxOrder);
   emscripten::constant("MaxDataLineLength", static_cast<double>(kMaxDataLineLength));
+  emscripten::constant("DataFileReadLimit", static_cast<double>(kDataFileReadLimit));
   emscripten::function("setDecimalSeparator", &SetDecimalSeparator);
   emscripten::function("decimalSeparator", &GetDecimalSeparator);
   emscripten::function("order", &GetOrder);
@@ -137,4 +141,5 @@ EMSCRIPTEN_BINDINGS(determinanti) {
   emscripten::function("readDataFile", &ReadData);
   emscripten::function("lastDataFile", &LastDataFile);
   emscripten::function("resultFile", &ResultFile);
+  emscripten::function("ioErrorMessage", &IoErrorMessage);
 }
