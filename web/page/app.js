@@ -87,6 +87,8 @@ function HideAll() {
   }
   SetEnabled($('Calculeaz1'), false);
   document.body.classList.remove('start');
+  // What was announced belongs to the screen that is gone.
+  $('Announcer').textContent = '';
 }
 
 // ---- manual entry

@@ -18,6 +18,8 @@ function shortened(text) {
 function show({ caption, text, icon, buttons, cancelResult }) {
   const dialog = box();
   const returnTo = document.activeElement;
+  // Counts the boxes shown, so that one box following another can be told apart.
+  dialog.dataset.shown = String(Number(dialog.dataset.shown || 0) + 1);
   document.getElementById('BoxCaption').textContent = caption;
   document.getElementById('BoxText').textContent = text;
   const iconElement = document.getElementById('BoxIcon');

@@ -37,6 +37,8 @@ export class Grid {
       }
     }
     this.element.replaceChildren(...cells);
+    // A new grid starts at its first column, wherever the last one was scrolled to.
+    if (this.element.parentElement) this.element.parentElement.scrollLeft = 0;
     this.cells = cells;
     this.SetCurrent(0);
   }
