@@ -2,7 +2,8 @@
 # Sets up, builds and runs every test: the unit tests (also with the software extended type,
 # and cross-built for 64-bit ARM under qemu-user), the real-window test, the package checks,
 # the same tests under AddressSanitizer and UndefinedBehaviorSanitizer, and a bounded run of
-# each fuzzer. Every C++ file that git tracks must be formatted by .clang-format, and
+# each fuzzer, and the web edition (its core under node, its page in headless Chromium).
+# Every C++ file that git tracks must be formatted by .clang-format, and
 # every build fails on a warning. The run changes no tracked file: the end-to-end test's
 # screenshots go to build/test/screenshots/.
 #
@@ -250,6 +251,8 @@ stage arm64 --after arm64-build unit_tests build/arm64 -E '^CommandLine\.'
 stage arm64-package --after arm64-build --show arm64_package
 stage sanitize sanitizer_tests
 stage fuzz-build fuzz_build
+# The web edition: the core's tests under node, the page in headless Chromium.
+stage web env CMAKE_BUILD_PARALLEL_LEVEL="$sideJobs" JOBS="$sideJobs" nice -n 10 tests/web/web_test.sh
 for source in tests/fuzz/fuzz_*.cpp; do
   name=$(basename "$source" .cpp)
   stage "$name" --after fuzz-build --show fuzz "$name"
