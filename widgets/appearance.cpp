@@ -7,6 +7,7 @@
 #include <QPen>
 #include <QScreen>
 #include <QStyleOption>
+#include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
@@ -147,37 +148,70 @@ void KeepReadableOnPicture(QLabel* label, TImage* picture) {
 
 namespace {
 
-void Place(QWidget* window, QPoint wanted) {
-  QScreen* screen = QGuiApplication::screenAt(wanted);
-  if (!screen) screen = window->screen();
-  if (!screen) return;
-  const QMargins border =
-      window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
-  const QSize borderSize(border.left() + border.right(), border.top() + border.bottom());
-  const QRect placed =
-      PlacedOnScreen(QRect(wanted, window->size() + borderSize), screen->availableGeometry());
-  if (placed.size() != window->size() + borderSize) window->resize(placed.size() - borderSize);
-  window->move(placed.topLeft());
+QMargins FrameMargins(const QWidget* window) {
+  return window->windowHandle() ? window->windowHandle()->frameMargins() : QMargins();
 }
 
-// Places the window once more at its first showing, then goes.
+// Places the frame by the border known now (none before a window manager has framed the
+// window) and gives that border.
+QMargins Place(QWidget* window, QPoint wanted) {
+  QScreen* screen = QGuiApplication::screenAt(wanted);
+  if (!screen) screen = window->screen();
+  if (!screen) return {};
+  const QMargins border = FrameMargins(window);
+  const QSize borderSize(border.left() + border.right(), border.top() + border.bottom());
+  // At a scale of 1.5 a screen of 1024 pixels is 682.67 of ours, rounded up to 683, and the
+  // frame's border rounds too: a frame that fills the rounded area ends a pixel off the
+  // screen, so at a fractional scale the frame keeps a pixel clear of the right and bottom.
+  const qreal ratio = window->devicePixelRatioF();
+  const int clear = ratio == std::floor(ratio) ? 0 : 1;
+  const QRect available = screen->availableGeometry().adjusted(0, 0, -clear, -clear);
+  const QRect placed = PlacedOnScreen(QRect(wanted, window->size() + borderSize), available);
+  if (placed.size() != window->size() + borderSize) window->resize(placed.size() - borderSize);
+  window->move(placed.topLeft());
+  return border;
+}
+
+// Places the window once more at its first showing, and again each time the window manager
+// gives it another border in the moments after (the window is shown before it is framed, and
+// a frame placed without its border would stand partly off a small screen); then goes, so
+// that it never moves a window the user has moved.
 class TPlaceWhenShown : public QObject {
  public:
+  static constexpr int kFramingMs = 3000;
+
   TPlaceWhenShown(QWidget* window, QPoint wanted) : QObject(window), wanted_(wanted) {
     window->installEventFilter(this);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched == parent()) {
-      Place(static_cast<QWidget*>(watched), wanted_);
-      deleteLater();
-      watched->removeEventFilter(this);
+    if (watched != parent()) return false;
+    auto* window = static_cast<QWidget*>(watched);
+    switch (event->type()) {
+      case QEvent::Show:
+        if (!shown_) {
+          shown_ = true;
+          placedWith_ = Place(window, wanted_);
+          QTimer::singleShot(kFramingMs, this, [this, window] {
+            window->removeEventFilter(this);
+            deleteLater();
+          });
+        }
+        break;
+      case QEvent::Move:
+      case QEvent::Resize:
+        if (shown_ && FrameMargins(window) != placedWith_) placedWith_ = Place(window, wanted_);
+        break;
+      default:
+        break;
     }
     return false;
   }
 
  private:
   QPoint wanted_;
+  bool shown_ = false;
+  QMargins placedWith_;
 };
 
 }  // namespace
