@@ -34,7 +34,7 @@ tests=(
   # below), and the coverage report of each fuzzer
   clang llvm
   # the real-window test: an X server, input events and the accessibility bus
-  xvfb xdotool x11-utils imagemagick dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
+  xvfb xdotool x11-utils openbox imagemagick dbus dbus-x11 at-spi2-core python3-pyatspi python3-gi
   gir1.2-atspi-2.0
   # the package checks
   lintian appstream desktop-file-utils man-db python3

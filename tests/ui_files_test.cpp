@@ -376,6 +376,51 @@ TEST_F(UiFiles, EnterOpensFilesAndFoldersAndChoosesTheSaveFolder) {
   EXPECT_EQ(f.LabeledEdit1->text(), out_);
 }
 
+// Enter acts on the item with the focus frame, selected or not; opening a folder or going up
+// makes an item current (the first one, the folder just left) and selects none, so
+// "Deschide" still asks for a chosen file. The save tree starts on the folder it shows.
+TEST_F(UiFiles, EnterActsOnTheCurrentItemAndAnOpenedFolderHasOne) {
+  TForm1& f = *form;
+  Write("sub/in.txt", "1\r\n5\r\n");
+  OpenFileScreenOnData();
+  TShellListView* list = f.ShellListView1;
+  auto currentName = [&] { return list->FolderModel()->Name(list->currentIndex()); };
+  list->setFocus();
+  list->selectionModel()->setCurrentIndex(list->FolderModel()->IndexOf("sub"),
+                                          QItemSelectionModel::NoUpdate);
+  ASSERT_FALSE(list->HasSelection());
+  struct Step {
+    const char* name;
+    Qt::Key key;
+    std::string folder, current;
+    bool selected;
+    int order;
+  };
+  const std::string data = data_.toStdString();
+  const std::vector<Step> steps = {
+      {"Enter on a current folder", Qt::Key_Return, data + "/sub", "in.txt", false, 0},
+      {"Enter on a current file", Qt::Key_Return, data + "/sub", "in.txt", true, 1},
+      {"Backspace", Qt::Key_Backspace, data, "sub", false, 1},
+  };
+  for (const Step& step : steps) {
+    QTest::keyClick(list, step.key);
+    EXPECT_EQ(list->FolderPath(), step.folder) << step.name;
+    EXPECT_EQ(currentName(), step.current) << step.name;
+    EXPECT_EQ(list->HasSelection(), step.selected) << step.name;
+    EXPECT_EQ(Order, step.order) << step.name;
+  }
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+
+  f.Calculeaz1->trigger();
+  f.Salveazdateinfiier1->trigger();
+  TShellTreeView* tree = f.ShellTreeView2;
+  const std::string home = QFile::encodeName(QDir::homePath()).toStdString();
+  EXPECT_EQ(tree->FolderModel()->Path(tree->currentIndex()), home);
+  EXPECT_FALSE(tree->HasSelection());
+  QTest::keyClick(tree, Qt::Key_Return);
+  EXPECT_EQ(f.LabeledEdit1->text().toStdString(), home);
+}
+
 // A file or folder named in another encoding (Latin-1 "\xe9") is listed with U+FFFD in its
 // name and opened, or saved into, by its real bytes.
 TEST_F(UiFiles, NamesThatAreNoUtf8AreOpenedAndSavedIntoByTheirBytes) {

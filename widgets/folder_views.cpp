@@ -76,7 +76,12 @@ void TShellTreeView::Start() {
   inView_ = model_->IndexOf(HomePath());
   if (!inView_.isValid() && model_->Pending(HomePath())) pendingReveal_ = HomePath();
   Reveal(inView_);
-  if (list_ != nullptr) SelectFolder(list_->FolderPath());
+  if (list_ != nullptr) {
+    SelectFolder(list_->FolderPath());
+  } else if (inView_.isValid()) {
+    // Otherwise the focus coming in would make the top folder current, out of view.
+    selectionModel()->setCurrentIndex(inView_, QItemSelectionModel::NoUpdate);
+  }
 }
 
 void TShellTreeView::SetShellListView(TShellListView* list) {
@@ -178,6 +183,10 @@ void TShellTreeView::keyPressEvent(QKeyEvent* event) {
   inView_ = QPersistentModelIndex();
   if (state() != QAbstractItemView::EditingState) {
     if (IsEnter(event)) {
+      const QModelIndex current = currentIndex();
+      if (current.isValid() && !selectionModel()->isSelected(current)) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+      }
       emit DblClick();
       return;
     }
@@ -195,6 +204,15 @@ void TShellTreeView::keyPressEvent(QKeyEvent* event) {
     }
   }
   QTreeView::keyPressEvent(event);
+}
+
+void TShellTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  if (hasFocus()) {
+    QTreeView::currentChanged(current, previous);
+  } else {
+    // QTreeView's own adds nothing but the reader's focus event for one-column trees.
+    QAbstractItemView::currentChanged(current, previous);
+  }
 }
 
 void TShellTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -277,6 +295,12 @@ TShellListView::TShellListView(QWidget* parent)
     if (!pendingSelected_.empty() || !pendingCurrent_.empty()) KeepChosenItem();
   });
   // The home folder is read once the list is shown or its tree starts (see TShellTreeView).
+  // A folder's items may come after it is opened.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, &TShellListView::MakePendingItemCurrent);
+  connect(model_, &QAbstractItemModel::modelReset, this, &TShellListView::MakePendingItemCurrent);
+  connect(model_, &QAbstractItemModel::layoutChanged, this,
+          &TShellListView::MakePendingItemCurrent);
+  connect(model_, &TFolderListModel::ReadEnded, this, &TShellListView::MakePendingItemCurrent);
 }
 
 std::string TShellListView::FolderPath() const {
@@ -320,6 +344,29 @@ void TShellListView::ShowFolder(const std::string& path) {
 void TShellListView::OpenFolder(const std::string& path) {
   ShowFolder(path);
   if (tree_ != nullptr) tree_->SelectFolder(model_->Folder());
+}
+
+void TShellListView::OpenFolderAt(const std::string& path, const std::string& current) {
+  OpenFolder(path);
+  // After the folder is shown: showing it clears the current item.
+  openedPending_ = true;
+  openedCurrent_ = current;
+  MakePendingItemCurrent();
+}
+
+// The item with the focus frame, for Enter and for a reader, without choosing it: a file
+// becomes the chosen one only by a click, Space or an arrow, as "Deschide" asks.
+void TShellListView::MakePendingItemCurrent() {
+  if (!openedPending_ || model_->rowCount() == 0) return;
+  QModelIndex index = openedCurrent_.empty() ? QModelIndex() : model_->IndexOf(openedCurrent_);
+  if (!index.isValid()) {
+    // The folder left may come with a later batch of the read.
+    if (!openedCurrent_.empty() && model_->Reading()) return;
+    index = model_->index(0, 0);
+  }
+  openedPending_ = false;
+  selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+  scrollTo(index);
 }
 
 void TShellListView::Reload() {
@@ -372,25 +419,31 @@ void TShellListView::mouseDoubleClickEvent(QMouseEvent* event) {
   }
   releaseEndsDoubleClick_ = true;
   const QModelIndex index = indexAt(event->position().toPoint());
-  if (model_->IsFolder(index)) OpenFolder(model_->Path(index));
+  if (model_->IsFolder(index)) OpenFolderAt(model_->Path(index), {});
   emit DblClick();
 }
 
-// Enter is the keyboard's double click on the selected item: a folder opens, and a file is
-// reported, as a double click on it is. Backspace goes up one folder, F5 reads the folder
-// again. None of them is a click.
+// Enter is the keyboard's double click on the current item: a folder opens, and a file is
+// chosen and reported, as a double click on it is. Backspace goes up one folder, F5 reads the
+// folder again. None of them is a click.
 void TShellListView::keyPressEvent(QKeyEvent* event) {
   if (state() != QAbstractItemView::EditingState) {
+    openedPending_ = false;
     if (IsEnter(event)) {
-      const QModelIndex selected = SelectedItem(this);
-      if (!selected.isValid()) return;
-      if (model_->IsFolder(selected)) OpenFolder(model_->Path(selected));
+      const QModelIndex current = currentIndex();
+      if (!current.isValid()) return;
+      if (model_->IsFolder(current)) {
+        OpenFolderAt(model_->Path(current), {});
+      } else if (!selectionModel()->isSelected(current)) {
+        selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
+      }
       emit DblClick();
       return;
     }
     if (event->key() == Qt::Key_Backspace) {
-      const std::string above = ParentPath(model_->Folder());
-      if (!above.empty()) OpenFolder(above);
+      const std::string left = model_->Folder();
+      const std::string above = ParentPath(left);
+      if (!above.empty()) OpenFolderAt(above, NameOf(left));
       return;
     }
     if (event->key() == Qt::Key_F5) {

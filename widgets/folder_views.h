@@ -13,7 +13,9 @@
 class TShellListView;
 
 // A tree of folders only, rooted at the file system's root. Enter reports a double click on
-// the selected folder, Backspace selects the folder above, F5 reads the folders again.
+// the folder with the focus frame (the current one), which it selects; Backspace selects the
+// folder above, F5 reads the folders again. Before anything is chosen the current folder is
+// the one the tree opens on and shows (the home folder).
 class TShellTreeView : public QTreeView {
   Q_OBJECT
 
@@ -44,6 +46,9 @@ class TShellTreeView : public QTreeView {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void hideEvent(QHideEvent* event) override;
+  // A folder made current while the focus is elsewhere (the list opened it) is not told to
+  // a reader as if the focus had come to it.
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
  private:
   void Start();
@@ -82,8 +87,10 @@ class TUniformItemDelegate : public QStyledItemDelegate {
 };
 
 // The folders and files of one folder, folders first, hidden items not listed, one
-// selected item at most. Enter does what a double click on the selected item does,
-// Backspace opens the folder above, F5 reads the folder again.
+// selected item at most. Enter does what a double click does on the item with the focus
+// frame (the current one), which for a file selects it; Backspace opens the folder above,
+// F5 reads the folder again. A folder opened shows its first item current, the folder above
+// the one just left, with nothing selected.
 class TShellListView : public QListView {
   Q_OBJECT
 
@@ -110,7 +117,7 @@ class TShellListView : public QListView {
   // Every left click in the list, on an item or on its empty area; not keyboard moves.
   void Click();
   // A double click, after the list's own action (a folder opens, leaving nothing selected),
-  // and Enter on the selected item.
+  // and Enter on the current item.
   void DblClick();
 
  protected:
@@ -123,6 +130,10 @@ class TShellListView : public QListView {
 
  private:
   void KeepChosenItem();
+  // Opens the folder at path and makes the item named current in it (the first one for an
+  // empty name), as soon as the folder's items are there.
+  void OpenFolderAt(const std::string& path, const std::string& current);
+  void MakePendingItemCurrent();
 
   TFolderListModel* model_;
   TUniformItemDelegate* delegate_;
@@ -132,4 +143,7 @@ class TShellListView : public QListView {
   TShellTreeView* tree_ = nullptr;
   // The release that ends a double click is no click of its own.
   bool releaseEndsDoubleClick_ = false;
+  // The item to make current once the folder opened lists it.
+  bool openedPending_ = false;
+  std::string openedCurrent_;
 };

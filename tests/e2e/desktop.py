@@ -224,19 +224,38 @@ class Desktop(e2e.Session):
                                         since)), timeout=5)
         log("the focused button told the value")
 
-    def one_focus_move(self):
-        self.step = "from the loaded screen to a save screen"
+    def enter_in_the_views(self):
+        self.step = "Tab and Enter in the file list"
         self.menu("f", "i", "Incarc\u00e3 date din fisier")
+        tree = wait_for("the folder tree", lambda: self.window.find("tree"))
         list_view = wait_for("the file list", lambda: self.window.find("list"))
-        click(wait_for("the folder 'date'", lambda: self.list_item(list_view, "date")))
+        self.expect_focus("the folder tree", tree)
+        key("Tab")
+        self.expect_focus("the file list", list_view)
+        wait_for("the folder 'date' first in the list", lambda: self.list_item(list_view, "date"))
+        since = time.monotonic()
+        # The focus frame is on "date", which nothing has selected: Enter opens it.
         key("Return")
-        a_txt = wait_for("the file 'a.txt'", lambda: self.list_item(list_view, "a.txt"))
-        # It stands where "date" stood: a click there at once would be a double click.
-        time.sleep(1)
-        click(a_txt)
+        first = wait_for("the reader's focus on the first file of 'date'", lambda: next(
+            (source for source, detail in heard("object:state-changed:focused", since)
+             if detail == "1" and role(source) == "list item" and name(source) == "a.txt"),
+            None), timeout=5)
+        told_tree = [describe(source) for source, detail in heard("object:state-changed:focused",
+                                                                   since)
+                     if detail == "1" and source.parent == tree]
+        if told_tree:
+            raise Failure(f"opening a folder in the list told the tree's {told_tree}")
+        if has_state(first, pyatspi.STATE_SELECTED):
+            raise Failure("opening the folder selected its first file")
+        # Enter again on the current file loads it.
         key("Return")
         wait_for("the loaded order", lambda: self.window.find(
             "label", "Ordinul determinantului este n=2"))
+        log("Enter opened the current folder, the list told its first file, Enter loaded it")
+        return list_view
+
+    def one_focus_move(self, list_view):
+        self.step = "from the loaded screen to a save screen"
         self.menu("p", "c", "Calculeaz\u00e3")
         wait_for("the value -2", lambda: (lambda e: e and text(e) == "-2")(
             self.showing_edit("Valoarea determinantului este")))
@@ -246,6 +265,11 @@ class Desktop(e2e.Session):
         self.menu("f", "s", "Salveaz\u00e3 date in fisier")
         tree = wait_for("the save tree", lambda: self.window.find("tree"))
         time.sleep(1)
+        home = os.path.basename(os.path.join(self.scratch, "home"))
+        current = next((n for n in children(tree) if has_state(n, pyatspi.STATE_FOCUSED)), None)
+        if current is None or name(current) != home or not e2e.inside(current, tree):
+            raise Failure(f"the save tree starts on {current and describe(current)}, not on the "
+                          f"home folder in view")
         # The menu's items take the focus in turn, and the menu gives it back to the list
         # before the command runs; then it moves once, to the tree (a tree and its current
         # item are told together), and not through the controls being hidden.
@@ -289,7 +313,7 @@ def main():
                 session.clicks_cell_by_cell()
                 session.menu_command_during_an_edit()
                 session.result_heard_on_the_button()
-                session.one_focus_move()
+                session.one_focus_move(session.enter_in_the_views())
             processes.stop(session.process)
         ok = True
         log("passed")
