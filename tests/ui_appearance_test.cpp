@@ -340,6 +340,28 @@ TEST_F(Appearance, EveryTextOfEveryScreenReachesTheContrastInBothPalettes) {
   }
 }
 
+// An empty grid shows its cells: the lines between them reach 3:1 against the cells, typed
+// into and greyed (the save screens), in the light and in a dark palette.
+TEST_F(Appearance, GridLinesStandOutFromTheCellsInBothPalettes) {
+  for (const NamedPalette& named : Palettes()) {
+    for (const bool enabled : {true, false}) {
+      QApplication::setPalette(named.make());
+      Reopen();
+      EnterOrder(3);
+      TStringGrid* grid = form->StringGrid1;
+      grid->setEnabled(enabled);
+      const QImage shown = grid->viewport()->grab().toImage();
+      const int lineX = grid->columnViewportPosition(1) - 1;
+      const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+      const QColor line = shown.pixelColor(lineX, cell.center().y());
+      const QColor inside = shown.pixelColor(cell.center());
+      EXPECT_GE(ContrastRatio(line, inside), kFrameNeeds)
+          << named.name << (enabled ? "" : ", greyed") << ": line " << Utf8(line.name()) << " on "
+          << Utf8(inside.name());
+    }
+  }
+}
+
 // The usage page keeps its blue where it is readable and turns a lighter blue where the
 // window colour is dark.
 TEST_F(Appearance, UsagePageIsBlueOnALightWindowAndALighterBlueOnADarkOne) {
@@ -616,6 +638,8 @@ TEST_F(Appearance, HiDpiScalesThePicturesAndKeepsTheLayout) {
   EXPECT_EQ(form->StringGrid1->size(), QSize(344, 184));
   EXPECT_EQ(form->Button7->geometry(), QRect(382, 52, 153, 33));
   EXPECT_EQ(QFontInfo(form->Label5->font()).pixelSize(), 16);
+  // The order's caption ends before the order box.
+  EXPECT_LT(form->Label5->geometry().right() + 1, form->ComboBox1->x());
   const QImage shot = form->StringGrid1->grab().toImage();
   EXPECT_EQ(shot.size(), (QSizeF(344, 184) * scale).toSize());
 }

@@ -101,6 +101,15 @@ void Calculate() {
 
 }  // namespace
 
+// Sets the label's letters closer, by the least share that makes its text fit width.
+void SetCloserToFit(QLabel* label, int width) {
+  QFont font = label->font();
+  for (qreal spacing = 100; label->sizeHint().width() > width && spacing > 90; spacing -= 0.5) {
+    font.setLetterSpacing(QFont::PercentageSpacing, spacing - 0.5);
+    label->setFont(font);
+  }
+}
+
 void SetSaveCommandsEnabled(bool enabled) {
   Form1->Salveazdateinfiier1->setEnabled(enabled);
   Form1->Salveazrezultatul1->setEnabled(enabled);
@@ -177,6 +186,9 @@ void TForm1::SetUpControls() {
   StringGrid1->setPalette(WithReadableDisabledText(StringGrid1->palette()));
   for (QPushButton* button : {Button5, Button7, Button8, Button1}) PressOnEnter(button);
   StepFromShownText(ComboBox1);
+  // "Ordinul determinantului n=" at left 10 was drawn to end before the order box at 196;
+  // the fonts that stand in for the drawn one set it a few pixels wider, into the box.
+  SetCloserToFit(Label5, 196 - 10 - 2);
 }
 
 void TForm1::LoadPictures(const std::function<QImage()>& background) {

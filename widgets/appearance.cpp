@@ -259,6 +259,17 @@ void TFocusFrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOptio
   painter->restore();
 }
 
+int TFocusFrameStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                                QStyleHintReturn* returnData) const {
+  const int value = QProxyStyle::styleHint(hint, option, widget, returnData);
+  if (hint != SH_Table_GridLineColor || option == nullptr) return value;
+  const QPalette::ColorGroup group =
+      (option->state & State_Enabled) ? QPalette::Active : QPalette::Disabled;
+  const QColor line = QColor::fromRgba(static_cast<QRgb>(value));
+  return static_cast<int>(
+      ReadableColor(line, option->palette.color(group, QPalette::Base), kFrameContrast).rgba());
+}
+
 void TFocusFrameStyle::drawControl(ControlElement element, const QStyleOption* option,
                                    QPainter* painter, const QWidget* widget) const {
   QProxyStyle::drawControl(element, option, painter, widget);

@@ -690,12 +690,15 @@ class Session:
         except Failure:
             raise Failure(f"the list of a folder holding {file_names} shows "
                           f"{[describe(n) for n in children(list_view)]}")
+        # The folder opens with its first item current; each Down moves on to the next.
+        wait_for(f"the reader's focus on {file_names[0]!r}", lambda: has_state(
+            self.list_item(list_view, file_names[0]), pyatspi.STATE_FOCUSED), timeout=5)
         EVENTS.clear()
-        for _ in file_names:
+        for _ in file_names[1:]:
             key("Down")
         wait_for("the reader's focus on each file in turn", lambda: [
             name(source) for kind, source, detail in EVENTS
-            if kind == "object:state-changed:focused" and detail == "1"] == file_names,
+            if kind == "object:state-changed:focused" and detail == "1"] == file_names[1:],
             timeout=5)
         log(f"the file list reads {file_names}, item by item")
 
