@@ -409,8 +409,10 @@ await step('the exit: No keeps the screen, Yes shows the farewell and the page s
 });
 
 await step('a phone\'s width and 200 % zoom: no sideways scroll of the page; the grid scrolls', async () => {
-  for (const [width, height, shot] of [[360, 740, 'web-phone.png'], [640, 360, 'web-zoom-200.png']]) {
-    const page = await open({ viewport: { width, height } });
+  // 200 %: a 1280 x 720 window zoomed shows 640 x 360 CSS pixels, each drawn as four.
+  const sizes = [[360, 740, 1, 'web-phone.png'], [640, 360, 2, 'web-zoom-200.png']];
+  for (const [width, height, deviceScaleFactor, shot] of sizes) {
+    const page = await open({ viewport: { width, height }, deviceScaleFactor });
     await enterOrder(page, 10);
     await cell(page, 10, 10).fill('1');
     const sizes = await page.evaluate(() => ({
@@ -426,7 +428,10 @@ await step('a phone\'s width and 200 % zoom: no sideways scroll of the page; the
     assert.equal(await valueBox(page).inputValue(), 'EROARE!');
     await command(page, 'Ajutor', 'Utilizarea aplicatiei');
     assert.ok((await page.evaluate(() => document.documentElement.scrollWidth)) <= width);
-    await enterOrder(page, 4);
+    await enterOrder(page, 3);
+    await fillGrid(page, [['1', '2', '3'], ['4', '5', '6'], ['7', '8', '10']]);
+    await page.getByRole('button', { name: 'Calculeaza' }).click();
+    assert.equal(await valueBox(page).inputValue(), '-3');
     await page.screenshot({ path: path.join(shots, shot) });
   }
 });
