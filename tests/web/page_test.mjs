@@ -293,6 +293,34 @@ await step('a file opened, computed and both saves downloaded byte for byte', as
   await page.screenshot({ path: path.join(shots, 'web-save.png') });
 });
 
+await step('where the browser lets a page write into a folder, a save may go there instead', async () => {
+  const page = await open();
+  // The folder picker answers with a folder of the page's own private file system.
+  await page.evaluate(() => {
+    window.showDirectoryPicker = async () =>
+      (await navigator.storage.getDirectory()).getDirectoryHandle('curs', { create: true });
+  });
+  await enterOrder(page, 2);
+  await fillGrid(page, [['1', '2'], ['3', '4.5']]);
+  await page.getByRole('button', { name: 'Calculeaza' }).click();
+  await command(page, 'Fisiere', 'Salveazã date in fisier');
+  await page.getByRole('button', { name: 'Selectati calea:' }).click();
+  assert.equal(await page.getByRole('textbox', { name: 'Calea fisierului:' }).inputValue(), 'curs');
+  await nameField(page).fill('date');
+  await page.getByRole('button', { name: 'Salveaza', exact: true }).click();
+  await page.waitForFunction(() => document.getElementById('LabeledEdit2').value === '');
+  const written = await page.evaluate(async () => {
+    const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('curs');
+    return Array.from(new Uint8Array(await (await (await folder.getFileHandle('date.txt')).getFile()).arrayBuffer()));
+  });
+  assert.deepEqual(Buffer.from(written), Buffer.from('2\r\n1 2\r\n3 4.5\r\n'));
+  // A name the folder refuses is the desktop's "Invalid filename", and the name stays.
+  await nameField(page).fill('a/b');
+  await page.getByRole('button', { name: 'Salveaza', exact: true }).click();
+  assert.equal((await answerBox(page)).text, 'Invalid filename.');
+  assert.equal(await nameField(page).inputValue(), 'a/b');
+});
+
 await step('files that cannot be read: the error box with the reader\'s message, nothing changes', async () => {
   const page = await open();
   await command(page, 'Fisiere', 'Incarcã date din fisier');

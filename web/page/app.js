@@ -20,6 +20,9 @@ let SaveMode = 0;
 let LastComputation = { order: 0, cells: [], value: '' };
 // The file last chosen or dropped on the file-selection screen.
 let chosenFile = null;
+// The folder chosen on a save screen, where the browser lets a page write into one (the
+// File System Access API); without one a save is a download.
+let chosenFolder = null;
 
 // An error of the core, with the message that the error box shows.
 class CoreError extends Error {}
@@ -268,6 +271,20 @@ function ShowSaveScreen() {
   grid.SetEnabled(false);
   ShowGrid(true);
   Show($('SaveFields'));
+  $('FolderRow').hidden = typeof window.showDirectoryPicker !== 'function';
+}
+
+async function ChooseFolderClick() {
+  let folder;
+  try {
+    folder = await window.showDirectoryPicker({ id: 'determinanti', mode: 'readwrite' });
+  } catch (error) {
+    if (error && error.name === 'AbortError') return;  // the user closed the picker
+    throw new CoreError(core.ioErrorMessage(5));
+  }
+  chosenFolder = folder;
+  $('LabeledEdit1').value = folder.name;
+  Show($('LabeledEdit1Box'));
 }
 
 function Salveazdateinfiier1Click() {
@@ -306,21 +323,42 @@ function Download(name, bytes) {
   setTimeout(() => URL.revokeObjectURL(url), 10000);
 }
 
+// Into the chosen folder, replacing a file of that name; the browser's refusals read as the
+// desktop's I/O errors: a name it does not allow is "Invalid filename", no permission is
+// "File access denied", a full disk "I/O error 112".
+async function WriteIntoFolder(folder, name, bytes) {
+  try {
+    const file = await folder.getFileHandle(name, { create: true });
+    const writable = await file.createWritable();
+    await writable.write(bytes);
+    await writable.close();
+  } catch (error) {
+    const code = error instanceof TypeError ? 3 : error && error.name === 'QuotaExceededError' ? 112 : 5;
+    throw new CoreError(core.ioErrorMessage(code));
+  }
+}
+
+async function Save(bytes) {
+  const name = $('LabeledEdit2').value + '.txt';
+  if (chosenFolder && !$('LabeledEdit1Box').hidden) await WriteIntoFolder(chosenFolder, name, bytes);
+  else Download(name, bytes);
+}
+
 function Saved() {
   // Emptying the name greys the button, as the desktop's change handler does.
   $('LabeledEdit2').value = '';
   LabeledEdit2Change();
 }
 
-function Button8Click() {
+async function Button8Click() {
   const bytes = core.lastDataFile();
   if (bytes.error) Check(bytes);
-  Download($('LabeledEdit2').value + '.txt', bytes);
+  await Save(bytes);
   Saved();
 }
 
-function Button1Click() {
-  Download($('LabeledEdit2').value + '.txt', core.resultFile(LastComputation.value));
+async function Button1Click() {
+  await Save(core.resultFile(LastComputation.value));
   Saved();
 }
 
@@ -394,6 +432,7 @@ async function Start() {
   $('LabeledEdit2').addEventListener('input', Guarded(LabeledEdit2Change));
   $('Button8').addEventListener('click', Guarded(Button8Click));
   $('Button1').addEventListener('click', Guarded(Button1Click));
+  $('ChooseFolder').addEventListener('click', Guarded(ChooseFolderClick));
 
   // A file dropped anywhere on the file-selection screen opens as a chosen one does.
   const face = $('Canvas');
