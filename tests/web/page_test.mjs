@@ -276,9 +276,13 @@ await step('a file opened, computed and both saves downloaded byte for byte', as
   // 5E20 - 8E20, the rest lost below the 15th digit.
   assert.equal(await valueBox(page).inputValue(), '-3E20');
   await page.screenshot({ path: path.join(shots, 'web-loaded.png') });
+  // A cell changed after the computation is not what the save screens show or write.
+  await cell(page, 1, 1).fill('9');
 
   await command(page, 'Fisiere', 'Salveazã date in fisier');
   assert.ok(await nameField(page).evaluate((e) => e === document.activeElement));
+  assert.equal(await cell(page, 1, 1).inputValue(), '1');
+  assert.ok(await cell(page, 1, 1).isDisabled());
   const data = await saveAs(page, 'date', 'Salveaza');
   assert.equal(data.name, 'date.txt');
   assert.deepEqual(data.bytes, Buffer.from(kExample, 'latin1'));
