@@ -10,6 +10,7 @@
 #include "platform/double.h"
 #include "platform/exceptions.h"
 #include "platform/extended.h"
+#include "platform/extended_steps.h"
 
 TMatrix Matrix{};
 int Order = 0;
@@ -32,6 +33,7 @@ namespace {
 // (1 + 2^-40, 1 + 2^-39), (1, 1 + 2^-40) give 0 here, and 2^-80 exactly.
 #if defined(DETERMINANTI_HAVE_X87_LONG_DOUBLE) && !defined(DETERMINANTI_SOFT_EXTENDED) && \
     (defined(__x86_64__) || defined(__i386__))
+#define DETERMINANTI_X87_STEPS 1
 static_assert(std::is_same_v<Extended, long double>);
 // On the x87 unit each step is the few instructions that it needs, written out so that the
 // compiler keeps no extended value in a register, where it would spill it in the slow 80-bit
@@ -45,7 +47,9 @@ static_assert(std::is_same_v<Extended, long double>);
 // result is finite exactly when no store overflowed, and the one check at the end raises the
 // error that a check at each store would have raised. Nothing else differs: a computation
 // that overflows has no result.
-struct Steps {
+struct X87Steps {
+  using Entry = double;
+  using Value = double;
   static constexpr bool kCheckedStores = false;
   // The largest block evaluated level by level (see Evaluate): order 5 has 60 minors of order
   // 2, enough to keep the x87 unit busy, in code that still fits the instruction cache.
@@ -94,10 +98,15 @@ struct Steps {
         : "m"(d), "m"(e)
         : "st");
   }
+  static double Result(double x) { return x; }
 };
 #else
-// Elsewhere every store goes through ToDouble, which raises the error at the store.
-struct Steps {
+
+// The software extended type, operation by operation, every store through ToDouble, which
+// raises the error at the store. It takes any entries, infinities and NaNs too.
+struct SoftSteps {
+  using Entry = double;
+  using Value = double;
   static constexpr bool kCheckedStores = true;
   // Minor by minor all the way down: the software arithmetic has independent work enough of
   // its own, so the overlap that level by level buys the x87 unit gains nothing here, and
@@ -120,6 +129,25 @@ struct Steps {
   static void Sub(double& sum, const double& d, const double& e) {
     sum = ToDouble(Extended(sum) - Extended(d) * Extended(e));
   }
+  static double Result(double x) { return x; }
+};
+
+// The same steps through the Double unit, for entries that are all splittable (see
+// extended_steps.h): split once, with the same bits as SoftSteps, in a time that does not
+// depend on the values.
+struct SplitSteps {
+  using Entry = SplitDouble;
+  using Value = double;
+  static constexpr bool kCheckedStores = true;
+  static constexpr int kBlock = 4;
+  static void Det2(double& out, const Entry& a, const Entry& b, const Entry& c, const Entry& d) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    out = DifferenceOfProducts(a, b, c, d);
+  }
+  static void First(double& sum, const double& d, const Entry& e) { sum = ProductPlus(d, e, 0.0); }
+  static void Add(double& sum, const double& d, const Entry& e) { sum = ProductPlus(d, e, sum); }
+  static void Sub(double& sum, const double& d, const Entry& e) { sum = ProductPlus(d, -e, sum); }
+  static double Result(double x) { return x; }
 };
 #endif
 
@@ -161,48 +189,47 @@ constexpr Minors<L, K> MakeMinors() {
 // store of the step before, and with the sums of all minors of one order side by side those
 // waits overlap, where one minor after the other would leave the processor idle. Every
 // operation is the same one on the same operands, so the bits cannot differ.
-template <int L, int K>
-[[gnu::always_inline]] inline void Evaluate(const double* row, const int* cols, double* out) {
+template <class S, int L, int K>
+[[gnu::always_inline]] inline void Evaluate(const typename S::Entry* row, const int* cols,
+                                            typename S::Value* out) {
   static constexpr Minors<L, K> kMinors = MakeMinors<L, K>();
-  const double* top = row + (L - K) * MaxOrder;
+  const typename S::Entry* top = row + (L - K) * MaxOrder;
   if constexpr (K == 2) {
-    const double* next = top + MaxOrder;
+    const typename S::Entry* next = top + MaxOrder;
 #pragma GCC unroll 128
     for (int i = 0; i < kMinors.kCount; ++i) {
       const int a = cols[kMinors.positions[i][0]];
       const int b = cols[kMinors.positions[i][1]];
-      Steps::Det2(out[i], top[a], next[b], top[b], next[a]);
+      S::Det2(out[i], top[a], next[b], top[b], next[a]);
     }
   } else {
-    double d[Minors<L, K - 1>::kCount];
-    Evaluate<L, K - 1>(row, cols, d);
+    typename S::Value d[Minors<L, K - 1>::kCount];
+    Evaluate<S, L, K - 1>(row, cols, d);
 #pragma GCC unroll 128
     for (int i = 0; i < kMinors.kCount; ++i) {
-      Steps::First(out[i], d[i * K], top[cols[kMinors.positions[i][0]]]);
+      S::First(out[i], d[i * K], top[cols[kMinors.positions[i][0]]]);
     }
 #pragma GCC unroll 16
     for (int j = 1; j < K; ++j) {
 #pragma GCC unroll 128
       for (int i = 0; i < kMinors.kCount; ++i) {
-        const double& entry = top[cols[kMinors.positions[i][j]]];
+        const typename S::Entry& entry = top[cols[kMinors.positions[i][j]]];
         if (j % 2 == 0) {
-          Steps::Add(out[i], d[i * K + j], entry);
+          S::Add(out[i], d[i * K + j], entry);
         } else {
-          Steps::Sub(out[i], d[i * K + j], entry);
+          S::Sub(out[i], d[i * K + j], entry);
         }
       }
     }
   }
 }
 
-constexpr int kBlock = Steps::kBlock;
-
 // A minor is never copied: it is the L rows of the caller's matrix from row on, restricted to
 // the L columns listed in cols.
-template <int L>
-[[gnu::noinline]] double Block(const double* row, const int* cols) {
-  double out[1];
-  Evaluate<L, L>(row, cols, out);
+template <class S, int L>
+[[gnu::noinline]] typename S::Value Block(const typename S::Entry* row, const int* cols) {
+  typename S::Value out[1];
+  Evaluate<S, L, L>(row, cols, out);
   return out[0];
 }
 
@@ -216,71 +243,91 @@ struct Count {
 
 // Above the block, minor by minor; the list of the next level's columns lives on this
 // level's stack, and going from minor j to j + 1 changes only its position j.
-template <int N, class Tick>
-double Expand(const double* row, const int* cols, Tick tick) {
-  if constexpr (N <= kBlock) {
+template <class S, int N, class Tick>
+typename S::Value Expand(const typename S::Entry* row, const int* cols, Tick tick) {
+  if constexpr (N <= S::kBlock) {
     tick(Calls(N));
-    return Block<N>(row, cols);
+    return Block<S, N>(row, cols);
   } else {
     tick(1);
     int minor[N - 1];
     for (int k = 0; k < N - 1; ++k) minor[k] = cols[k + 1];
-    double d[N];
+    typename S::Value d[N];
     for (int j = 0; j < N; ++j) {
       if (j > 0) minor[j - 1] = cols[j - 1];
-      d[j] = Expand<N - 1>(row + MaxOrder, minor, tick);
+      d[j] = Expand<S, N - 1>(row + MaxOrder, minor, tick);
     }
-    double sum;
-    Steps::First(sum, d[0], row[cols[0]]);
+    typename S::Value sum;
+    S::First(sum, d[0], row[cols[0]]);
     for (int j = 1; j < N; ++j) {
       if (j % 2 == 0) {
-        Steps::Add(sum, d[j], row[cols[j]]);
+        S::Add(sum, d[j], row[cols[j]]);
       } else {
-        Steps::Sub(sum, d[j], row[cols[j]]);
+        S::Sub(sum, d[j], row[cols[j]]);
       }
     }
     return sum;
   }
 }
 
-template <int N, class Tick>
-double Checked(const double* row, Tick tick) {
+template <class S, int N, class Tick>
+double Checked(const typename S::Entry* row, Tick tick) {
   static constexpr int kCols[MaxOrder] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  const double result = Expand<N>(row, kCols, tick);
-  if (!Steps::kCheckedStores && !std::isfinite(result)) throw EOverflow();
+  const double result = S::Result(Expand<S, N>(row, kCols, tick));
+  if (!S::kCheckedStores && !std::isfinite(result)) throw EOverflow();
   return result;
+}
+
+template <class S, class Tick>
+double ComputeWith(int n, const typename S::Entry* row, Tick tick) {
+  switch (n) {
+    case 2:
+      return Checked<S, 2>(row, tick);
+    case 3:
+      return Checked<S, 3>(row, tick);
+    case 4:
+      return Checked<S, 4>(row, tick);
+    case 5:
+      return Checked<S, 5>(row, tick);
+    case 6:
+      return Checked<S, 6>(row, tick);
+    case 7:
+      return Checked<S, 7>(row, tick);
+    case 8:
+      return Checked<S, 8>(row, tick);
+    case 9:
+      return Checked<S, 9>(row, tick);
+    default:
+      return Checked<S, 10>(row, tick);
+  }
 }
 
 template <class Tick>
 double Compute(int n, const TMatrix& a, Tick tick) {
-  const double* row = a.data();
-  switch (n) {
-    case 1:
-      tick(1);
-      return a[0];
-    case 2:
-      return Checked<2>(row, tick);
-    case 3:
-      return Checked<3>(row, tick);
-    case 4:
-      return Checked<4>(row, tick);
-    case 5:
-      return Checked<5>(row, tick);
-    case 6:
-      return Checked<6>(row, tick);
-    case 7:
-      return Checked<7>(row, tick);
-    case 8:
-      return Checked<8>(row, tick);
-    case 9:
-      return Checked<9>(row, tick);
-    case 10:
-      return Checked<10>(row, tick);
-    default:
-      if (n > MaxOrder) throw std::out_of_range("Determinant: order above MaxOrder");
-      tick(1);  // n <= 0: one call, no entry read
-      return 0.0;
+  if (n > MaxOrder) throw std::out_of_range("Determinant: order above MaxOrder");
+  if (n <= 0) {
+    tick(1);  // one call, no entry read
+    return 0.0;
   }
+  if (n == 1) {
+    tick(1);
+    return a[0];
+  }
+#ifdef DETERMINANTI_X87_STEPS
+  return ComputeWith<X87Steps>(n, a.data(), tick);
+#else
+  // The entries of the leading block split once; an entry beyond the split's range takes
+  // the general arithmetic for the whole computation.
+  std::array<SplitDouble, MaxOrder * MaxOrder> entries;
+  for (int r = 0; r < n; ++r) {
+    for (int c = 0; c < n; ++c) {
+      const double x = At(a, r, c);
+      if (!Splittable(x)) return ComputeWith<SoftSteps>(n, a.data(), tick);
+      entries[r * MaxOrder + c] = Split(x);
+    }
+  }
+  return ComputeWith<SplitSteps>(n, entries.data(), tick);
+#endif
 }
 
 }  // namespace

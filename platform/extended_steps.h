@@ -1,0 +1,166 @@
+// The two steps of which the determinant is made, for processors without the x87 unit, to
+// the last bit of the extended type's:
+//   DifferenceOfProducts(a, b, c, d)
+//       = ToDouble(Extended(a) * Extended(b) - Extended(c) * Extended(d))
+//   ProductPlus(d, e, sum) = ToDouble(Extended(d) * Extended(e) + Extended(sum))
+// Through the software extended type each takes some 250 integer operations, with branches on
+// the operands' kinds and order that make the time depend on the values. Here the Double unit
+// does the work, without a branch on the values: a product of two Doubles is exactly the sum
+// of two Doubles, and the extended sum of two such products the sum of three, so each rounding
+// to extended becomes the addition and subtraction of a constant whose last place is the
+// extended format's last place, and the store into a Double one more addition. That holds for
+// operands well inside the Double range (splittable, below); where a product lies just below
+// a power of two, or an addend has bits far below the others', a step computes through the
+// extended type instead. A store beyond the Double range cannot come from splittable operands.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/double.h"
+#include "platform/extended.h"
+
+// A Double and its two halves of 26 significant bits, whose products are exact; made once
+// for each entry of the matrix.
+struct SplitDouble {
+  double value, high, low;
+};
+
+namespace extended_steps_internal {
+
+inline std::uint64_t Bits(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+inline double FromBits(std::uint64_t b) {
+  double x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+constexpr std::uint64_t kExponentMask = 0x7ff0000000000000u;
+constexpr std::uint64_t kFractionMask = 0x000fffffffffffffu;
+constexpr std::uint64_t kPlace = std::uint64_t{1} << 52;  // one in the exponent field
+
+inline std::uint64_t Field(std::uint64_t bits) { return (bits >> 52) & 0x7ff; }
+inline bool IsZero(std::uint64_t bits) { return (bits << 1) == 0; }
+
+// Splittable Doubles: 0 and magnitudes in [2^-450, 2^451). Their products lie far enough
+// inside the Double range that the error of a product is itself a Double, exactly.
+inline bool Splittable(double x) {
+  const std::uint64_t b = Bits(x);
+  return (Field(b) - (1023 - 450) < 901) | IsZero(b);
+}
+
+inline SplitDouble Split(double x) {
+  const double c = 134217729.0 * x;  // 2^27 + 1
+  const double high = c - (c - x);
+  return {x, high, x - high};
+}
+
+// x + y = s + err exactly.
+inline void TwoSum(double x, double y, double& s, double& err) {
+  s = x + y;
+  const double yPart = s - x;
+  err = (x - (s - yPart)) + (y - yPart);
+}
+
+// a * b - p exactly, for p = a * b rounded to a Double.
+inline double ProductError(const SplitDouble& a, const SplitDouble& b, double p) {
+#ifdef __FP_FAST_FMA
+  return __builtin_fma(a.value, b.value, -p);
+#else
+  return ((a.high * b.high - p) + a.high * b.low + a.low * b.high) + a.low * b.low;
+#endif
+}
+
+inline double Abs(double x) { return __builtin_fabs(x); }
+
+// 1.5 * 2^52 times the extended format's last place in the binade of x: |x| without its
+// fraction, times 1.5 * 2^-11. Then y + C - C rounds a y well below C to that place, ties to
+// even, as C's own last place is that place and C an even multiple of it. 0 for a zero.
+inline double RoundingConstant(double x) { return FromBits(Bits(x) & kExponentMask) * 0x1.8p-11; }
+inline bool PowerOfTwoOrZero(double x) { return (Bits(x) & kFractionMask) == 0; }
+
+// a * b rounded to extended, as high + low exactly (high = a * b rounded to a Double). Where
+// high is a power of two and the product not, the product may lie in the binade below, with
+// a finer last place: that case is marked in `other`.
+inline void ExtendedProduct(const SplitDouble& a, const SplitDouble& b, double& high, double& low,
+                            bool& other) {
+  high = a.value * b.value;
+  const double error = ProductError(a, b, high);
+  const double c = RoundingConstant(high);
+  low = (error + c) - c;
+  other |= PowerOfTwoOrZero(high) & !IsZero(Bits(error));
+}
+
+// hi + rest, exactly, rounded to extended and then to a Double, into out; false for the
+// `other` cases. hi and rest come from TwoSum, so either the sum cancelled nothing and rest is
+// below 2^-51 of it, or it cancelled within a factor of 2, where the TwoSum is exact and the
+// rest (the products' low parts) has nothing below the sum's last extended place.
+// Either way rest rounds at the last extended place of the binade of v, the sum's nearest
+// Double, ties to even, by C - rest - C. The one exception: v a power of two 2^k above the sum,
+// whose last place is then half of v's. But such a sum lies in [2^k - 2^(k-54), 2^k), and so
+// does its extended rounding on either place, which becomes 2^k as a Double all the same.
+inline bool RoundSum(double hi, double rest, bool other, double& out) {
+  const double v = hi + rest;
+  const double c = RoundingConstant(v);
+  // hi - (-rest rounded), not hi + (rest rounded): where everything is zero, that is hi with
+  // its own sign, as the extended sum of two zeros has it.
+  out = hi - ((c - rest) - c);
+  return !other;
+}
+
+[[gnu::noinline, gnu::cold]] inline double SlowDifferenceOfProducts(double a, double b, double c,
+                                                                    double d) {
+  return ToDouble(Extended(a) * Extended(b) - Extended(c) * Extended(d));
+}
+[[gnu::noinline, gnu::cold]] inline double SlowProductPlus(double d, double e, double sum) {
+  return ToDouble(Extended(d) * Extended(e) + Extended(sum));
+}
+
+}  // namespace extended_steps_internal
+
+// The split of x, for the steps below; x must be splittable.
+inline SplitDouble Split(double x) { return extended_steps_internal::Split(x); }
+inline bool Splittable(double x) { return extended_steps_internal::Splittable(x); }
+inline SplitDouble operator-(const SplitDouble& x) { return {-x.value, -x.high, -x.low}; }
+
+// ToDouble(Extended(a) * Extended(b) - Extended(c) * Extended(d)), for splittable operands.
+[[gnu::always_inline]] inline double DifferenceOfProducts(const SplitDouble& a,
+                                                          const SplitDouble& b,
+                                                          const SplitDouble& c,
+                                                          const SplitDouble& d) {
+  using namespace extended_steps_internal;
+  bool other = false;
+  double pHigh, pLow, qHigh, qLow;
+  ExtendedProduct(a, b, pHigh, pLow, other);
+  ExtendedProduct(c, d, qHigh, qLow, other);
+  double hi, e, low, lowError, rest, restError;
+  TwoSum(pHigh, -qHigh, hi, e);
+  TwoSum(pLow, -qLow, low, lowError);  // exact unless the products are 2^40 apart
+  TwoSum(e, low, rest, restError);
+  double out;
+  const bool inexact = !IsZero(Bits(lowError) | Bits(restError));
+  if (!RoundSum(hi, rest, other | inexact, out)) [[unlikely]] {
+    return SlowDifferenceOfProducts(a.value, b.value, c.value, d.value);
+  }
+  return out;
+}
+
+// ToDouble(Extended(d) * Extended(e.value) + Extended(sum)), for a splittable e.
+[[gnu::always_inline]] inline double ProductPlus(double d, const SplitDouble& e, double sum) {
+  using namespace extended_steps_internal;
+  bool other = !extended_steps_internal::Splittable(d);
+  double pHigh, pLow;
+  ExtendedProduct(extended_steps_internal::Split(d), e, pHigh, pLow, other);
+  double hi, err, rest, restError;
+  TwoSum(pHigh, sum, hi, err);
+  TwoSum(err, pLow, rest, restError);  // exact unless the product and sum are 2^40 apart
+  double out;
+  if (!RoundSum(hi, rest, other | !IsZero(Bits(restError)), out)) [[unlikely]] {
+    return SlowProductPlus(d, e.value, sum);
+  }
+  return out;
+}
