@@ -44,13 +44,14 @@ constexpr std::uint64_t kFractionMask = 0x000fffffffffffffu;
 constexpr std::uint64_t kPlace = std::uint64_t{1} << 52;  // one in the exponent field
 
 inline std::uint64_t Field(std::uint64_t bits) { return (bits >> 52) & 0x7ff; }
-inline bool IsZero(std::uint64_t bits) { return (bits << 1) == 0; }
+// Flags are words of 0 or 1, combined with & and |: no branch on the values.
+inline unsigned IsZero(std::uint64_t bits) { return (bits << 1) == 0; }
 
 // Splittable Doubles: 0 and magnitudes in [2^-450, 2^451). Their products lie far enough
 // inside the Double range that the error of a product is itself a Double, exactly.
-inline bool Splittable(double x) {
+inline unsigned Splittable(double x) {
   const std::uint64_t b = Bits(x);
-  return (Field(b) - (1023 - 450) < 901) | IsZero(b);
+  return static_cast<unsigned>(Field(b) - (1023 - 450) < 901) | IsZero(b);
 }
 
 inline SplitDouble Split(double x) {
@@ -81,18 +82,18 @@ inline double Abs(double x) { return __builtin_fabs(x); }
 // fraction, times 1.5 * 2^-11. Then y + C - C rounds a y well below C to that place, ties to
 // even, as C's own last place is that place and C an even multiple of it. 0 for a zero.
 inline double RoundingConstant(double x) { return FromBits(Bits(x) & kExponentMask) * 0x1.8p-11; }
-inline bool PowerOfTwoOrZero(double x) { return (Bits(x) & kFractionMask) == 0; }
+inline unsigned PowerOfTwoOrZero(double x) { return (Bits(x) & kFractionMask) == 0; }
 
 // a * b rounded to extended, as high + low exactly (high = a * b rounded to a Double). Where
 // high is a power of two and the product not, the product may lie in the binade below, with
 // a finer last place: that case is marked in `other`.
 inline void ExtendedProduct(const SplitDouble& a, const SplitDouble& b, double& high, double& low,
-                            bool& other) {
+                            unsigned& other) {
   high = a.value * b.value;
   const double error = ProductError(a, b, high);
   const double c = RoundingConstant(high);
   low = (error + c) - c;
-  other |= PowerOfTwoOrZero(high) & !IsZero(Bits(error));
+  other |= PowerOfTwoOrZero(high) & (IsZero(Bits(error)) ^ 1);
 }
 
 // hi + rest, exactly, rounded to extended and then to a Double, into out; false for the
@@ -103,13 +104,13 @@ inline void ExtendedProduct(const SplitDouble& a, const SplitDouble& b, double& 
 // Double, ties to even, by C - rest - C. The one exception: v a power of two 2^k above the sum,
 // whose last place is then half of v's. But such a sum lies in [2^k - 2^(k-54), 2^k), and so
 // does its extended rounding on either place, which becomes 2^k as a Double all the same.
-inline bool RoundSum(double hi, double rest, bool other, double& out) {
+inline bool RoundSum(double hi, double rest, unsigned other, double& out) {
   const double v = hi + rest;
   const double c = RoundingConstant(v);
   // hi - (-rest rounded), not hi + (rest rounded): where everything is zero, that is hi with
   // its own sign, as the extended sum of two zeros has it.
   out = hi - ((c - rest) - c);
-  return !other;
+  return other == 0;
 }
 
 [[gnu::noinline, gnu::cold]] inline double SlowDifferenceOfProducts(double a, double b, double c,
@@ -124,7 +125,7 @@ inline bool RoundSum(double hi, double rest, bool other, double& out) {
 
 // The split of x, for the steps below; x must be splittable.
 inline SplitDouble Split(double x) { return extended_steps_internal::Split(x); }
-inline bool Splittable(double x) { return extended_steps_internal::Splittable(x); }
+inline bool Splittable(double x) { return extended_steps_internal::Splittable(x) != 0; }
 inline SplitDouble operator-(const SplitDouble& x) { return {-x.value, -x.high, -x.low}; }
 
 // ToDouble(Extended(a) * Extended(b) - Extended(c) * Extended(d)), for splittable operands.
@@ -133,7 +134,7 @@ inline SplitDouble operator-(const SplitDouble& x) { return {-x.value, -x.high, 
                                                           const SplitDouble& c,
                                                           const SplitDouble& d) {
   using namespace extended_steps_internal;
-  bool other = false;
+  unsigned other = 0;
   double pHigh, pLow, qHigh, qLow;
   ExtendedProduct(a, b, pHigh, pLow, other);
   ExtendedProduct(c, d, qHigh, qLow, other);
@@ -142,7 +143,7 @@ inline SplitDouble operator-(const SplitDouble& x) { return {-x.value, -x.high, 
   TwoSum(pLow, -qLow, low, lowError);  // exact unless the products are 2^40 apart
   TwoSum(e, low, rest, restError);
   double out;
-  const bool inexact = !IsZero(Bits(lowError) | Bits(restError));
+  const unsigned inexact = IsZero(Bits(lowError) | Bits(restError)) ^ 1;
   if (!RoundSum(hi, rest, other | inexact, out)) [[unlikely]] {
     return SlowDifferenceOfProducts(a.value, b.value, c.value, d.value);
   }
@@ -152,14 +153,14 @@ inline SplitDouble operator-(const SplitDouble& x) { return {-x.value, -x.high, 
 // ToDouble(Extended(d) * Extended(e.value) + Extended(sum)), for a splittable e.
 [[gnu::always_inline]] inline double ProductPlus(double d, const SplitDouble& e, double sum) {
   using namespace extended_steps_internal;
-  bool other = !extended_steps_internal::Splittable(d);
+  unsigned other = extended_steps_internal::Splittable(d) ^ 1;
   double pHigh, pLow;
   ExtendedProduct(extended_steps_internal::Split(d), e, pHigh, pLow, other);
   double hi, err, rest, restError;
   TwoSum(pHigh, sum, hi, err);
   TwoSum(err, pLow, rest, restError);  // exact unless the product and sum are 2^40 apart
   double out;
-  if (!RoundSum(hi, rest, other | !IsZero(Bits(restError)), out)) [[unlikely]] {
+  if (!RoundSum(hi, rest, other | (IsZero(Bits(restError)) ^ 1), out)) [[unlikely]] {
     return SlowProductPlus(d, e.value, sum);
   }
   return out;

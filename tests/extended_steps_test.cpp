@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bit_cast.h"
 #include "platform/double.h"
 #include "platform/exceptions.h"
 
@@ -24,7 +24,7 @@ namespace {
 template <class F>
 std::optional<std::uint64_t> Outcome(F f) {
   try {
-    return std::bit_cast<std::uint64_t>(f());
+    return BitCast<std::uint64_t>(f());
   } catch (const EOverflow&) {
     return std::nullopt;
   }
@@ -45,7 +45,7 @@ std::optional<std::uint64_t> FastProductPlus(double d, double e, double sum) {
 
 std::string Show(std::optional<std::uint64_t> r) {
   if (!r) return "EOverflow";
-  return std::to_string(std::bit_cast<double>(*r)) + " (0x" + [&] {
+  return std::to_string(BitCast<double>(*r)) + " (0x" + [&] {
     char buf[17];
     for (int i = 0; i < 16; ++i) buf[i] = "0123456789abcdef"[(*r >> (60 - 4 * i)) & 15];
     buf[16] = 0;
@@ -125,10 +125,9 @@ TEST(ExtendedSteps, GiveTheExtendedBitsAtTheEdgesOfTheShortcut) {
         << c.name;
   }
   // The signs of zero and the overflow, stated, not only compared.
-  EXPECT_EQ(
-      std::bit_cast<std::uint64_t>(DifferenceOfProducts(Split(-0.0), Split(1), Split(0), Split(1))),
-      std::bit_cast<std::uint64_t>(-0.0));
-  EXPECT_EQ(std::bit_cast<std::uint64_t>(ProductPlus(-0.0, Split(5), 0.0)), 0u);
+  EXPECT_EQ(BitCast<std::uint64_t>(DifferenceOfProducts(Split(-0.0), Split(1), Split(0), Split(1))),
+            BitCast<std::uint64_t>(-0.0));
+  EXPECT_EQ(BitCast<std::uint64_t>(ProductPlus(-0.0, Split(5), 0.0)), 0u);
   EXPECT_EQ(DifferenceOfProducts(Split(1e8 + 1), Split(1e8 - 1), Split(1e8), Split(1e8)), -1);
   EXPECT_THROW(ProductPlus(0x1p520, Split(0x1p450), kMax), EOverflow);
 }
