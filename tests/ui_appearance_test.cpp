@@ -149,6 +149,51 @@ TEST_F(Appearance, OrderBoxIsNamedByItsLabelAndGivesThePickedOrderAsItsValue) {
   EXPECT_EQ(field->parent()->object(), form->ComboBox1);
 }
 
+// A reader finds the grid's cells as a table's, row by row, each named by its text; the
+// current cell claims the focus only while the grid has it, so one object claims it at a time.
+TEST_F(Appearance, TheGridsCurrentCellClaimsTheFocusOnlyWhileTheGridHasIt) {
+  EnterOrder(2);
+  Fill({{"1", "2"}, {"3", "4"}});
+  TStringGrid* grid = form->StringGrid1;
+  QAccessibleInterface* table = Accessible(grid);
+  ASSERT_NE(table, nullptr);
+  ASSERT_NE(table->tableInterface(), nullptr);
+  EXPECT_EQ(table->role(), QAccessible::Table);
+  EXPECT_EQ(table->childCount(), 4);
+  QAccessibleInterface* cell = table->tableInterface()->cellAt(1, 0);
+  ASSERT_NE(cell, nullptr);
+  EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("3"));
+  EXPECT_EQ(table->child(2), cell);
+  EXPECT_EQ(table->indexOfChild(cell), 2);
+  EXPECT_EQ(
+      cell->rect(),
+      QRect(grid->viewport()->mapToGlobal(grid->visualRect(grid->model()->index(1, 0)).topLeft()),
+            grid->visualRect(grid->model()->index(1, 0)).size()));
+  grid->setFocus();
+  grid->setCurrentCell(1, 0);
+  struct Case {
+    const char* name;
+    QWidget* focus;
+    bool cellFocused;
+  };
+  for (const Case& c : std::vector<Case>{{"the grid", grid, true},
+                                         {"the order box", form->ComboBox1, false},
+                                         {"the button", form->Button7, false},
+                                         {"the grid again", grid, true}}) {
+    c.focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), c.focus->focusProxy() ? c.focus->focusProxy() : c.focus)
+        << c.name;
+    int focusedCells = 0;
+    for (int i = 0; i < table->childCount(); ++i) focusedCells += table->child(i)->state().focused;
+    EXPECT_EQ(cell->state().focused, c.cellFocused) << c.name;
+    EXPECT_EQ(focusedCells, c.cellFocused ? 1 : 0) << c.name;
+  }
+  // A grid of another size has cells of that size.
+  PickOrder(3);
+  EXPECT_EQ(table->childCount(), 9);
+  EXPECT_EQ(table->tableInterface()->cellAt(2, 2)->text(QAccessible::Name), QString());
+}
+
 TEST_F(Appearance, FormulaIsAnImageWhoseDescriptionReadsTheExpansion) {
   form->Descriereametodei1->trigger();
   QAccessibleInterface* picture = Accessible(form->Image1);

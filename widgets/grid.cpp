@@ -1,6 +1,8 @@
 #include "widgets/grid.h"
 
 #include <QAbstractItemDelegate>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +18,8 @@
 #include <QStyledItemDelegate>
 #include <QValidator>
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -137,9 +141,172 @@ class TCellDelegate : public QStyledItemDelegate {
   TStringGrid* grid_;
 };
 
+// ---- What a reader sees of the grid
+
+// One cell of the grid as a reader sees it. It claims the focus only while the grid itself
+// has it, so that one object claims it at a time: Qt's own cell claims it whenever it is the
+// current one, also while the focus is in the order box, a tree or the menu.
+class TGridCellAccessible : public QAccessibleInterface, public QAccessibleTableCellInterface {
+ public:
+  TGridCellAccessible(TStringGrid* grid, int row, int column)
+      : grid_(grid), row_(row), column_(column) {}
+
+  bool isValid() const override {
+    return grid_ && row_ < grid_->rowCount() && column_ < grid_->columnCount();
+  }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return grid_ ? grid_->window()->windowHandle() : nullptr; }
+  QAccessibleInterface* parent() const override {
+    return QAccessible::queryAccessibleInterface(grid_);
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QString text(QAccessible::Text t) const override {
+    if (!isValid() || (t != QAccessible::Name && t != QAccessible::Value)) return {};
+    return grid_->Cells(column_, row_);
+  }
+  void setText(QAccessible::Text, const QString&) override {}
+  QRect rect() const override {
+    if (!isValid()) return {};
+    const QRect cell = grid_->visualRect(Index());
+    return QRect(grid_->viewport()->mapToGlobal(cell.topLeft()), cell.size());
+  }
+  QAccessible::Role role() const override { return QAccessible::Cell; }
+  QAccessible::State state() const override {
+    QAccessible::State s;
+    if (!isValid()) return s;
+    s.selectable = true;
+    s.focusable = true;
+    s.selected = grid_->selectionModel()->isSelected(Index());
+    s.focused = grid_->hasFocus() && grid_->currentIndex() == Index();
+    s.disabled = !grid_->isEnabled();
+    s.invisible =
+        !grid_->isVisible() || !grid_->viewport()->rect().intersects(grid_->visualRect(Index()));
+    s.editable = grid_->editTriggers() != QAbstractItemView::NoEditTriggers;
+    return s;
+  }
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableCellInterface)
+      return static_cast<QAccessibleTableCellInterface*>(this);
+    return nullptr;
+  }
+
+  bool isSelected() const override { return state().selected; }
+  QList<QAccessibleInterface*> columnHeaderCells() const override { return {}; }
+  QList<QAccessibleInterface*> rowHeaderCells() const override { return {}; }
+  int columnIndex() const override { return column_; }
+  int rowIndex() const override { return row_; }
+  int columnExtent() const override { return 1; }
+  int rowExtent() const override { return 1; }
+  QAccessibleInterface* table() const override { return parent(); }
+
+ private:
+  QModelIndex Index() const { return grid_->model()->index(row_, column_); }
+
+  QPointer<TStringGrid> grid_;
+  int row_, column_;
+};
+
+// The grid: a table whose children are its cells, row by row.
+class TGridAccessible : public QAccessibleWidget, public QAccessibleTableInterface {
+ public:
+  explicit TGridAccessible(TStringGrid* grid) : QAccessibleWidget(grid, QAccessible::Table) {}
+  ~TGridAccessible() override { Forget(); }
+
+  TStringGrid* Grid() const { return static_cast<TStringGrid*>(widget()); }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    if (type == QAccessible::TableInterface) return static_cast<QAccessibleTableInterface*>(this);
+    return QAccessibleWidget::interface_cast(type);
+  }
+
+  int childCount() const override { return Grid()->rowCount() * Grid()->columnCount(); }
+  QAccessibleInterface* child(int index) const override {
+    const int columns = Grid()->columnCount();
+    if (index < 0 || columns == 0 || index >= childCount()) return nullptr;
+    return cellAt(index / columns, index % columns);
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    if (child == nullptr || child->role() != QAccessible::Cell) return -1;
+    auto* cell = const_cast<QAccessibleInterface*>(child)->tableCellInterface();
+    if (cell == nullptr || cell->table() != this) return -1;
+    return cell->rowIndex() * Grid()->columnCount() + cell->columnIndex();
+  }
+  QAccessibleInterface* childAt(int x, int y) const override {
+    const QPoint at = Grid()->viewport()->mapFromGlobal(QPoint(x, y));
+    const QModelIndex index = Grid()->indexAt(at);
+    return index.isValid() ? cellAt(index.row(), index.column()) : nullptr;
+  }
+  QAccessibleInterface* focusChild() const override {
+    const QModelIndex current = Grid()->currentIndex();
+    if (!Grid()->hasFocus() || !current.isValid()) return nullptr;
+    return cellAt(current.row(), current.column());
+  }
+
+  QAccessibleInterface* cellAt(int row, int column) const override {
+    if (row < 0 || column < 0 || row >= Grid()->rowCount() || column >= Grid()->columnCount())
+      return nullptr;
+    const auto key = std::make_pair(row, column);
+    if (const auto found = cells_.find(key); found != cells_.end()) {
+      if (QAccessibleInterface* cell = QAccessible::accessibleInterface(found->second)) return cell;
+    }
+    auto* cell = new TGridCellAccessible(Grid(), row, column);
+    cells_[key] = QAccessible::registerAccessibleInterface(cell);
+    return cell;
+  }
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QString columnDescription(int) const override { return {}; }
+  QString rowDescription(int) const override { return {}; }
+  int columnCount() const override { return Grid()->columnCount(); }
+  int rowCount() const override { return Grid()->rowCount(); }
+  int selectedCellCount() const override {
+    return static_cast<int>(Grid()->selectionModel()->selectedIndexes().size());
+  }
+  QList<QAccessibleInterface*> selectedCells() const override {
+    QList<QAccessibleInterface*> cells;
+    for (const QModelIndex& index : Grid()->selectionModel()->selectedIndexes())
+      cells.append(cellAt(index.row(), index.column()));
+    return cells;
+  }
+  int selectedColumnCount() const override { return 0; }
+  int selectedRowCount() const override { return 0; }
+  QList<int> selectedColumns() const override { return {}; }
+  QList<int> selectedRows() const override { return {}; }
+  bool isColumnSelected(int) const override { return false; }
+  bool isRowSelected(int) const override { return false; }
+  bool selectRow(int) override { return false; }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int) override { return false; }
+  bool unselectColumn(int) override { return false; }
+  // The cells of a grid whose size or contents changed are made afresh when next asked for.
+  void modelChange(QAccessibleTableModelChangeEvent*) override { Forget(); }
+
+ private:
+  void Forget() {
+    for (const auto& [key, id] : cells_) QAccessible::deleteAccessibleInterface(id);
+    cells_.clear();
+  }
+
+  mutable std::map<std::pair<int, int>, QAccessible::Id> cells_;
+};
+
+QAccessibleInterface* GridInterface(const QString& className, QObject* object) {
+  if (className == QLatin1String("TStringGrid") && object->isWidgetType())
+    return new TGridAccessible(static_cast<TStringGrid*>(object));
+  return nullptr;
+}
+
 }  // namespace
 
 TStringGrid::TStringGrid(QWidget* parent) : QTableWidget(10, 10, parent) {
+  static const bool installed = [] {
+    QAccessible::installFactory(GridInterface);
+    return true;
+  }();
+  (void)installed;
   horizontalHeader()->hide();
   verticalHeader()->hide();
   // A section holds the cell and the grid line at its right (bottom) edge.
@@ -234,6 +401,37 @@ void TStringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHin
   // typed text has been taken in, and the focus moves on as from a grid not being edited.
   QTableWidget::closeEditor(editor, QAbstractItemDelegate::SubmitModelCache);
   focusNextPrevChild(next);
+}
+
+namespace {
+
+void TellCurrentCell(TStringGrid* grid) {
+  const QModelIndex current = grid->currentIndex();
+  if (!current.isValid() || !grid->hasFocus()) return;
+  QAccessibleEvent event(grid, QAccessible::Focus);
+  event.setChild(current.row() * grid->columnCount() + current.column());
+  QAccessible::updateAccessibility(&event);
+}
+
+}  // namespace
+
+void TStringGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  // Not QTableView's: it tells the reader of the new cell as the focus wherever the focus
+  // is, and numbers the cells with header cells that this grid does not show.
+  QAbstractItemView::currentChanged(current, previous);
+  TellCurrentCell(this);
+}
+
+// The cell claims the focus from now on: the reader is told which one.
+void TStringGrid::focusInEvent(QFocusEvent* event) {
+  QTableWidget::focusInEvent(event);
+  TellCurrentCell(this);
+}
+
+void TStringGrid::selectionChanged(const QItemSelection& selected,
+                                   const QItemSelection& deselected) {
+  // Not QTableView's, whose events number the cells with header cells.
+  QAbstractItemView::selectionChanged(selected, deselected);
 }
 
 QString TStringGrid::CopyText() const {

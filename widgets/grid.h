@@ -50,4 +50,9 @@ class TStringGrid : public QTableWidget {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+  // A reader is told of the current cell as the focus, only while the grid has the focus;
+  // the grid's cells are its accessible children row by row, with no header cells.
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 };

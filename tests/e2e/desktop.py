@@ -138,10 +138,29 @@ class Desktop(e2e.Session):
         except Failure:
             raise Failure(f"the grid shows {self.cells(grid, n)} after {what}, not {wanted}")
 
+    def check_one_focused(self, what, wanted):
+        """Exactly one object of the window claims the focus, and it is the one wanted. (A
+        control claims it together with its part that has it: the order box with its text
+        field, the grid with its cell.)"""
+        def focused():
+            claims = [n for n in e2e.all_nodes(self.window.frame)
+                      if n is not None and has_state(n, pyatspi.STATE_FOCUSED)]
+            return [n for n in claims if not any(other.parent == n for other in claims)]
+        try:
+            wait_for(f"one focused object, {what}", lambda: (lambda f: len(f) == 1 and wanted(
+                f[0]))(focused()), timeout=5)
+        except Failure:
+            raise Failure(f"with the focus on {what} these claim it: "
+                          f"{[describe(n) for n in focused()]}")
+
     def clicks_cell_by_cell(self):
         self.step = "clicks cell by cell with a long value"
         grid = self.entry_grid(3)
+        self.check_one_focused("the order box", lambda n: role(n) == "text" and
+                               role(n.parent) == "combo box")
         click(grid.getAccessibleAt(0, 0))
+        self.check_one_focused("the grid's cell (1,1)", lambda n: n == grid.getAccessibleAt(0, 0))
+        log("one object claims the focus: the order box's field, then the grid's cell")
         type_text("123456789012")
         click(grid.getAccessibleAt(0, 1))
         type_text("7")
