@@ -789,7 +789,9 @@ std::string LeaveTemporary(const std::string& folder, const std::string& target,
     ::_exit(1);
   }
   int status = 0;
-  ::waitpid(child, &status, 0);
+  while (::waitpid(child, &status, 0) < 0) {
+    if (errno != EINTR) return "(no child)";
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "(the save failed)";
   for (const auto& entry : fs::directory_iterator(folder)) {
     const std::string name = entry.path().filename().string();
@@ -1523,6 +1525,21 @@ TEST_F(FilesTest, FilesThatCannotBeOpenedOrReadAreIoErrors) {
   }
 }
 
+// Whether the system reports a descriptor that only looks at a file (O_PATH) to a watch on it
+// as an open of the file; path is a scratch file for the probe.
+bool LooksAreReportedAsOpens(const std::string& path) {
+  std::ofstream(path) << "probe";
+  const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (watch < 0 || ::inotify_add_watch(watch, path.c_str(), IN_OPEN) < 0) return true;
+  const int look = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (look >= 0) ::close(look);
+  alignas(inotify_event) char events[256];
+  const bool reported = ::read(watch, events, sizeof events) > 0;
+  ::close(watch);
+  ::unlink(path.c_str());
+  return reported;
+}
+
 // What is not a plain file is refused before anything is read, and without being opened: a
 // named pipe would wait for a writer or read as an empty file, a device could act on being
 // opened. The system reports every real open of a file to a watch on it, and no look.
@@ -1579,7 +1596,10 @@ TEST_F(FilesTest, SpecialFilesAreRefusedUnopenedAndOtherFailuresKeepTheirOwnCode
   }
   alignas(inotify_event) char events[4096];
   const ssize_t opened = ::read(watch, events, sizeof events);
-  EXPECT_LT(opened, 0) << "a special file was opened";
+  // Kernels before 6.6 report a look (O_PATH) as an open too; there the watch cannot tell.
+  if (!LooksAreReportedAsOpens(Path("probe"))) {
+    EXPECT_LT(opened, 0) << "a special file was opened";
+  }
   ::close(watch);
   // The pipe still holds what its writer put in.
   char held[16];

@@ -1,5 +1,6 @@
 // Any bytes as a data file on disk, read through its path: the read gives what the read of the
-// same bytes from memory gives, and changes nothing when it fails. The first three bytes may
+// same bytes from memory gives and what the model of the read gives (outcome and message,
+// order, every entry bit for bit), and changes nothing when it fails. The first three bytes may
 // put a filler in front of some of the input so that the bytes after it (line ends, CRs, a
 // Ctrl-Z, the end of the file) stand on the reader's 64 KiB piece boundaries or at the longest
 // line. A file that reads is written, read and written again: the two writes are the same
@@ -23,6 +24,7 @@
 #include "numtext/numtext.h"
 #include "platform/exceptions.h"
 #include "platform/text_file.h"
+#include "tests/fuzz/datafile_model.h"
 
 namespace {
 
@@ -62,35 +64,6 @@ void Put(const std::string& path, const std::string& bytes) {
 std::string Get(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-struct TRead {
-  std::string outcome;  // "ok", or the error's kind and message
-  int order;
-  TMatrix matrix;
-};
-
-TRead Read(const std::function<void()>& read) {
-  Order = 4;
-  Matrix.fill(-3.5);
-  TRead result{"ok", 0, {}};
-  try {
-    read();
-  } catch (const EDataFileError& e) {
-    result.outcome = "EDataFileError " + e.Message();
-  } catch (const EConvertError& e) {
-    result.outcome = "EConvertError " + e.Message();
-  } catch (const EOverflow& e) {
-    result.outcome = "EOverflow " + e.Message();
-  }
-  // Anything else (an I/O error, a logic error) escapes and ends the run.
-  result.order = Order;
-  result.matrix = Matrix;
-  return result;
-}
-
-bool SameBits(const TMatrix& a, const TMatrix& b) {
-  return std::memcmp(a.data(), b.data(), sizeof(TMatrix)) == 0;
 }
 
 // Byte 0: bit 4 turns the filler on, bits 0-1 pick the boundary, bits 2-3 the filler (spaces,
@@ -135,22 +108,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes = Placed(data, size, named);
   const std::string path = Folder() + "/d.txt";
   Put(path, bytes);
+  TMatrix before;
+  before.fill(-3.5);
   for (const char separator : {'.', ','}) {
     DecimalSeparator = separator;
-    const TRead fromFile = Read([&] { ReadDataFile(path); });
+    const TModelRead fromFile = RealRead(4, before, [&] { ReadDataFile(path); });
     TTextReader memory = TTextReader::FromBytes(bytes);
-    const TRead fromMemory = Read([&] { ReadDataFile(memory); });
-    Check(fromFile.outcome == fromMemory.outcome, "the file and the memory read differently");
-    Check(fromFile.order == fromMemory.order, "the file and the memory give other orders");
-    Check(SameBits(fromFile.matrix, fromMemory.matrix),
-          "the file and the memory give other entries");
-    if (fromFile.outcome != "ok") {
-      TMatrix untouched;
-      untouched.fill(-3.5);
-      Check(fromFile.order == 4 && SameBits(fromFile.matrix, untouched),
-            "a failed read changed the globals");
-      continue;
-    }
+    const TModelRead fromMemory = RealRead(4, before, [&] { ReadDataFile(memory); });
+    Check(SameRead(fromFile, fromMemory), "the file and the memory read differently");
+    Check(SameRead(fromFile, ModelReadDataFile(bytes, separator, 4, before)),
+          "the file does not read as the model has it");
+    if (fromFile.outcome != "ok") continue;
     bool roundTrip = true;
     for (int r = 0; r < fromFile.order; ++r) {
       for (int c = 0; c < fromFile.order; ++c)
@@ -160,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetUnnamedTemporariesForTesting(!named);
     const std::string first = Folder() + "/first.txt", second = Folder() + "/second.txt";
     WriteDataFile(first, fromFile.order, fromFile.matrix);
-    const TRead again = Read([&] { ReadDataFile(first); });
+    const TModelRead again = RealRead(4, before, [&] { ReadDataFile(first); });
     Check(again.outcome == "ok" && again.order == fromFile.order,
           "a written file does not read back");
     WriteDataFile(second, again.order, again.matrix);

@@ -353,6 +353,8 @@ std::optional<std::int32_t> ModelStrToInt(const std::string& text) {
     if (!IsDigit(rest[j])) return std::nullopt;
     magnitude.Mul(10);
     magnitude.Add(static_cast<std::uint32_t>(rest[j] - '0'));
+    // Far beyond the range whatever follows; a megabyte of digits would cost minutes.
+    if (magnitude.Bits() > 40) return std::nullopt;
   }
   const Big limit = negative ? Big(std::uint64_t{1} << 31) : Big((std::uint64_t{1} << 31) - 1);
   if (Cmp(magnitude, limit) > 0) return std::nullopt;
