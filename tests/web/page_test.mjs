@@ -61,6 +61,9 @@ async function open(options = {}) {
   const context = await browser.newContext({ viewport: { width: 800, height: 640 }, acceptDownloads: true,
     ...options });
   const page = await context.newPage();
+  // Playwright catches the browser's file dialogs once something listens for them, which takes
+  // a moment: listening from the start, a dialog opened by a key is never missed.
+  page.on('filechooser', () => {});
   page.on('request', (r) => requests.push(r.url()));
   page.on('pageerror', (e) => failures.push('page error: ' + e.message));
   await page.goto(address);
@@ -212,6 +215,28 @@ await step('a typed determinant, by keyboard alone: Alt+F, N, the order, the cel
     assert.equal(await menu(page, item).getAttribute('aria-disabled'), null, item);
   }
   await page.screenshot({ path: path.join(shots, 'web-manual-entry.png') });
+  // The save by keyboard: Alt+F, S, the name, Tab to the button, Enter.
+  await page.keyboard.press('Alt+f');
+  await page.keyboard.press('s');
+  assert.ok(await nameField(page).evaluate((e) => e === document.activeElement));
+  await page.keyboard.type('tastatura');
+  await page.keyboard.press('Tab');
+  const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
+  assert.equal(download.suggestedFilename(), 'tastatura.txt');
+  assert.deepEqual(fs.readFileSync(await download.path()), Buffer.from('3\r\n1 2 3\r\n4 5 6\r\n7 8 10\r\n'));
+  // A help page by its letters: Alt+A, U; the arrow keys and Enter in a menu do the same.
+  await page.keyboard.press('Alt+a');
+  await page.keyboard.press('u');
+  assert.ok(await page.locator('#StaticText2').evaluate((e) => e === document.activeElement));
+  await page.keyboard.press('Alt+a');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Enter');
+  assert.ok(await page.locator('#StaticText1').isVisible());
+  // Esc closes a menu and gives the focus back to its title.
+  await page.keyboard.press('Alt+p');
+  await page.keyboard.press('Escape');
+  assert.ok(await menu(page, 'Prelucrare date').evaluate((e) => e === document.activeElement));
 });
 
 await step('the grid check: one box per bad cell in scan order, then EROARE!', async () => {
@@ -267,7 +292,9 @@ await step('a file opened, computed and both saves downloaded byte for byte', as
   const chooser = page.getByLabel('Selectati fisierul:');
   assert.ok(await chooser.evaluate((e) => e === document.activeElement));
   assert.equal(await chooser.getAttribute('accept'), '.txt,text/plain');
-  await chooser.setInputFiles({ name: 'exemplu.txt', mimeType: 'text/plain', buffer: Buffer.from(kExample) });
+  // Enter on the focused chooser opens the browser's file dialog.
+  const [dialog] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
+  await dialog.setFiles({ name: 'exemplu.txt', mimeType: 'text/plain', buffer: Buffer.from(kExample) });
   await page.getByText('Ordinul determinantului este n=3').waitFor();
   assert.ok(await page.getByText('Matricea este:').isVisible());
   assert.equal(await cell(page, 3, 3).inputValue(), '1E20');
