@@ -869,6 +869,40 @@ TEST_F(FilesTest, TheSweepTakesOnlyTemporariesThatSavesLeftAndLeavesLookAlikes) 
   EXPECT_EQ(Attribute(Path("saved.txt"), "user.determinanti.temporary"), "(none)");
 }
 
+// Where the file system keeps no extended attributes (vfat, exFAT, many shares; ramfs here)
+// the name with its check digits is the mark, with the owner: leftovers of killed saves go,
+// a name whose check digits do not fit and another user's file stay.
+TEST_F(FilesTest, WithoutAttributesTheSweepGoesByTheNameAndTheOwner) {
+  const std::string folder = Path("plain-fs");
+  fs::create_directory(folder);
+  std::string why;
+  if (!Mount("ramfs", folder, "ramfs", 0, nullptr, why)) {
+    GTEST_SKIP() << "cannot mount a file system without attributes (" << why << ")";
+  }
+  const std::string big(70000, '7');
+  const std::string gone = LeaveTemporary(folder, "a.txt", big);
+  ASSERT_LT(::getxattr((folder + "/" + gone).c_str(), "user.determinanti.temporary", nullptr, 0),
+            0);
+  ASSERT_EQ(errno, ENOTSUP);
+  std::string changed = LeaveTemporary(folder, "b.txt", big);
+  const std::string name = changed;
+  changed[changed.size() - 5] = changed[changed.size() - 5] == '0' ? '1' : '0';
+  fs::rename(folder + "/" + name, folder + "/" + changed);
+  std::set<std::string> expected = {"saved.txt", changed};
+  if (::geteuid() == 0) {
+    const std::string others = LeaveTemporary(folder, "c.txt", big);
+    ASSERT_EQ(::chown((folder + "/" + others).c_str(), 65534, 65534), 0);
+    expected.insert(others);
+  }
+  WriteResultFile(folder + "/saved.txt", "1");
+  EXPECT_EQ(Names(folder), expected) << gone << " should have gone";
+  for (const std::string& n : expected) {
+    if (n != "saved.txt") {
+      EXPECT_EQ(Get(folder + "/" + n), big) << n;
+    }
+  }
+}
+
 // An access list in the system's stored form: a version, then (tag, rights, id) entries.
 std::string AccessList(const std::vector<std::array<std::uint32_t, 3>>& entries) {
   std::string bytes;
