@@ -92,6 +92,7 @@ async function answerBox(page, key = 'Enter') {
     caption: await page.locator('#BoxCaption').textContent(),
     text: await page.locator('#BoxText').textContent(),
     buttons: await box.getByRole('button').allTextContents(),
+    icon: (await box.getByRole('img').count()) ? await box.getByRole('img').getAttribute('aria-label') : '',
     name: await box.evaluate((b) => document.getElementById(b.getAttribute('aria-labelledby')).textContent),
   };
   const shown = await box.getAttribute('data-shown');
@@ -245,7 +246,7 @@ await step('the grid check: one box per bad cell in scan order, then EROARE!', a
   await fillGrid(page, [['1', 'a'], ['', '4']]);
   await page.getByRole('button', { name: 'Calculeaza' }).click();
   const first = await answerBox(page);
-  assert.deepEqual(first, { caption: 'Determinanti', name: 'Determinanti', buttons: ['OK'],
+  assert.deepEqual(first, { caption: 'Determinanti', name: 'Determinanti', buttons: ['OK'], icon: '',
     text: 'Elementul din pozitia (1,2) nu este un numar real!' });
   const second = await answerBox(page, 'Escape');
   assert.equal(second.text, 'Nu ati introdus elementul din pozitia (2,1)!');
@@ -257,6 +258,7 @@ await step('the grid check: one box per bad cell in scan order, then EROARE!', a
   await page.getByRole('button', { name: 'Calculeaza' }).click();
   const overflow = await answerBox(page);
   assert.equal(overflow.text, 'Floating point overflow.');
+  assert.equal(overflow.icon, 'Error');
   assert.equal(await page.getByRole('alertdialog').isVisible(), false);
   await fillGrid(page, [['1', ' '], ['', '2']]);
   await page.getByRole('button', { name: 'Calculeaza' }).click();
@@ -446,7 +448,8 @@ await step('the exit: No keeps the screen, Yes shows the farewell and the page s
   await cell(page, 1, 1).fill('7');
   await command(page, 'Fisiere', 'Iesire');
   const question = await answerBox(page, 'Escape');
-  assert.deepEqual(question, { caption: 'Confirm', name: 'Confirm', text: 'Parasiti aplicatia?', buttons: ['Yes', 'No'] });
+  assert.deepEqual(question, { caption: 'Confirm', name: 'Confirm', text: 'Parasiti aplicatia?',
+    buttons: ['Yes', 'No'], icon: 'Question' });
   assert.equal(await cell(page, 1, 1).inputValue(), '7');
   await command(page, 'Fisiere', 'Iesire');
   await page.getByRole('alertdialog').waitFor();
@@ -460,7 +463,7 @@ await step('the exit: No keeps the screen, Yes shows the farewell and the page s
   await page.screenshot({ path: path.join(shots, 'web-exit.png') });
   const [farewell] = await Promise.all([answerBox(page), page.waitForEvent('load')]);
   assert.deepEqual(farewell, { caption: 'Determinanti', name: 'Determinanti',
-    text: 'Acesta este modelul pentru Calcul Numeric!', buttons: ['OK'] });
+    text: 'Acesta este modelul pentru Calcul Numeric!', buttons: ['OK'], icon: '' });
   await page.waitForSelector('body[data-ready="true"]');
   assert.equal(await menu(page, 'Calculeazã').getAttribute('aria-disabled'), 'true');
   await enterOrder(page, 1);

@@ -25,6 +25,9 @@ function show({ caption, text, icon, buttons, cancelResult }) {
   const iconElement = document.getElementById('BoxIcon');
   iconElement.className = 'icon' + (icon ? ' icon-' + icon : '');
   iconElement.hidden = !icon;
+  // The icon says what the box is; a reader is told it in the platform's words, as the
+  // buttons are.
+  iconElement.setAttribute('aria-label', icon === 'error' ? 'Error' : 'Question');
   const row = document.getElementById('BoxButtons');
   row.replaceChildren();
   return new Promise((resolve) => {
