@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "engine/determinant.h"
@@ -223,6 +224,51 @@ TEST(Determinant, MatchesTheTextbookRecursionBitForBit) {
       const double want = TextbookDeterminant(n, a);
       ASSERT_EQ(BitCast<std::uint64_t>(got), BitCast<std::uint64_t>(want))
           << "order " << n << " trial " << trial;
+    }
+  }
+}
+
+// Where the entries or the minors leave the range that the software arithmetic's shortcut
+// takes (from 2^450 on, and below 2^-450), steps and whole determinants go the general way;
+// and small integers make exact cancellations, zero minors and ties. The outcome, a value or
+// the overflow error, is the textbook recursion's in every case.
+TEST(Determinant, MatchesTheTextbookRecursionAtTheEdgesOfTheFastRange) {
+  struct Band {
+    const char* name;
+    int minExponent, maxExponent;
+    int mantissaBits;
+  };
+  const std::vector<Band> bands = {
+      {"minors above the range", 200, 240, 53},
+      {"minors below the range", -240, -200, 53},
+      {"entries astride the range's ends", 440, 460, 53},
+      {"small integers", 0, 3, 3},
+      {"few bits, wide exponents", -40, 40, 4},
+  };
+  std::mt19937_64 rng(7);
+  for (const Band& band : bands) {
+    for (int n = 2; n <= 6; ++n) {
+      for (int trial = 0; trial < 20; ++trial) {
+        TMatrix a;
+        for (double& v : a) {
+          const auto m = static_cast<double>(rng() >> (64 - band.mantissaBits));
+          const int e = band.minExponent +
+                        static_cast<int>(rng() % (band.maxExponent - band.minExponent + 1));
+          v = std::ldexp(rng() % 2 ? -m : m, e - band.mantissaBits);
+        }
+        std::string want, got;
+        try {
+          want = std::to_string(BitCast<std::uint64_t>(TextbookDeterminant(n, a)));
+        } catch (const EOverflow&) {
+          want = "EOverflow";
+        }
+        try {
+          got = std::to_string(BitCast<std::uint64_t>(Determinant(n, a)));
+        } catch (const EOverflow&) {
+          got = "EOverflow";
+        }
+        ASSERT_EQ(got, want) << band.name << ", order " << n << ", trial " << trial;
+      }
     }
   }
 }
