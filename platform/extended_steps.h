@@ -113,6 +113,16 @@ inline bool RoundSum(double hi, double rest, unsigned other, double& out) {
   return other == 0;
 }
 
+// 1 where x and y, both nonzero, are 2^39 apart or more. Nearer, or with a zero, the errors
+// of x + y and of the two extended roundings are all multiples of the smaller one's last
+// extended place and together below 2^13 of the larger one's last Double place: 53 bits, so
+// that their sum is exact in any order.
+inline unsigned FarApart(double x, double y) {
+  const double mx = Abs(x), my = Abs(y);
+  const double small = mx < my ? mx : my, large = mx < my ? my : mx;
+  return static_cast<unsigned>(small < large * 0x1p-39) & (IsZero(Bits(small)) ^ 1);
+}
+
 [[gnu::noinline, gnu::cold]] inline double SlowDifferenceOfProducts(double a, double b, double c,
                                                                     double d) {
   return ToDouble(Extended(a) * Extended(b) - Extended(c) * Extended(d));
@@ -138,12 +148,11 @@ inline SplitDouble operator-(const SplitDouble& x) { return {-x.value, -x.high, 
   double pHigh, pLow, qHigh, qLow;
   ExtendedProduct(a, b, pHigh, pLow, other);
   ExtendedProduct(c, d, qHigh, qLow, other);
-  double hi, e, low, lowError, rest, restError;
+  double hi, e;
   TwoSum(pHigh, -qHigh, hi, e);
-  TwoSum(pLow, -qLow, low, lowError);  // exact unless the products are 2^40 apart
-  TwoSum(e, low, rest, restError);
+  const double rest = (pLow - qLow) + e;  // exact unless the products are far apart
   double out;
-  const unsigned inexact = IsZero(Bits(lowError) | Bits(restError)) ^ 1;
+  const unsigned inexact = FarApart(pHigh, qHigh);
   if (!RoundSum(hi, rest, other | inexact, out)) [[unlikely]] {
     return SlowDifferenceOfProducts(a.value, b.value, c.value, d.value);
   }
@@ -156,11 +165,11 @@ inline SplitDouble operator-(const SplitDouble& x) { return {-x.value, -x.high, 
   unsigned other = extended_steps_internal::Splittable(d) ^ 1;
   double pHigh, pLow;
   ExtendedProduct(extended_steps_internal::Split(d), e, pHigh, pLow, other);
-  double hi, err, rest, restError;
+  double hi, err;
   TwoSum(pHigh, sum, hi, err);
-  TwoSum(err, pLow, rest, restError);  // exact unless the product and sum are 2^40 apart
+  const double rest = err + pLow;  // exact unless the product and the sum are far apart
   double out;
-  if (!RoundSum(hi, rest, other | (IsZero(Bits(restError)) ^ 1), out)) [[unlikely]] {
+  if (!RoundSum(hi, rest, other | FarApart(pHigh, sum), out)) [[unlikely]] {
     return SlowProductPlus(d, e.value, sum);
   }
   return out;

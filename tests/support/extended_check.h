@@ -6,7 +6,10 @@
 #include <string>
 
 #include "platform/bit_cast.h"
+#include "platform/double.h"
+#include "platform/exceptions.h"
 #include "platform/extended.h"
+#include "platform/extended_steps.h"
 
 // A valid encoding from any 80 bits: the integer bit follows the exponent as the x87 unit
 // requires (set for normal numbers, infinities and NaNs, clear for zero and denormals).
@@ -91,3 +94,30 @@ inline std::string FirstDifference(ExtendedBits aBits, ExtendedBits bBits, int s
   return "";
 }
 #endif
+
+// The determinant's two steps (extended_steps.h) on Doubles against the same operations through
+// Extended: the name of the first that differs in bits or in raising EOverflow, or "". Operands
+// outside the steps' preconditions are skipped.
+inline std::string FirstStepDifference(double x, double y, double z, double w) {
+  const auto outcome = [](auto f) -> std::string {
+    try {
+      const double r = f();
+      return std::to_string(BitCast<std::uint64_t>(r));
+    } catch (const EOverflow&) {
+      return "EOverflow";
+    }
+  };
+  const auto finite = [](double v) { return v - v == 0; };
+  if (Splittable(x) && Splittable(y) && Splittable(z) && Splittable(w) &&
+      outcome([&] { return DifferenceOfProducts(Split(x), Split(y), Split(z), Split(w)); }) !=
+          outcome(
+              [&] { return ToDouble(Extended(x) * Extended(y) - Extended(z) * Extended(w)); })) {
+    return "DifferenceOfProducts";
+  }
+  if (finite(x) && Splittable(y) && finite(z) &&
+      outcome([&] { return ProductPlus(x, Split(y), z); }) !=
+          outcome([&] { return ToDouble(Extended(x) * Extended(y) + Extended(z)); })) {
+    return "ProductPlus";
+  }
+  return "";
+}
