@@ -1,12 +1,13 @@
 // The save path under fuzzing: a data file or a result file saved through every kind of path
 // (a plain one, links to the file, a link among the folders, a chain of links, a missing
-// folder, a folder, a named pipe or a circle of links where the file belongs), new or over an
-// existing file, with unnamed or named temporaries, beside a killed save's temporary and a
-// look-alike, with a write that fails part-way, a target that changes before Close, a writer
-// dropped unfinished, and (as root) another user's link or file in a shared sticky folder.
-// Afterwards the saved file holds exactly the bytes saved, or the old ones where the save was
-// refused; the folder holds what it held (the killed save's temporary swept after a save that
-// completed); and the file reads back as the model of the read has it.
+// folder or a file in its place, and a folder, a named pipe or a circle of links where the
+// file belongs), new or over an existing file, with unnamed or named temporaries, beside a
+// killed save's temporary and a look-alike, with a write that fails part-way, a target that
+// changes before Close, a writer dropped unfinished, and (as root) another user's link or file
+// in a shared sticky folder. Afterwards the saved file holds exactly the bytes saved, or the
+// old ones where the save was refused; the folder holds what it held (the killed save's
+// temporary swept after a save that completed); and the file reads back as the model of the
+// read has it.
 //
 // Byte 0: bits 0-2 the kind of path, bit 3 an old file first, bit 4 named temporaries, bit 5 a
 // data file (else a result file), bit 6 a killed save's temporary and a look-alike beside,
@@ -187,6 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       file = f + "/real/t.txt";
       break;
     case 4:
+      // A folder of the path that is missing, or a file where it belongs.
+      if (old) Put(f + "/nofolder", "a file");
       path = f + "/nofolder/t.txt";
       expected = "EInOutError 3: Invalid filename";
       break;
