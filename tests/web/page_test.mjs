@@ -166,6 +166,12 @@ await step('the start page: the menu bar, its commands, the title and the backgr
   }
   assert.ok(await page.locator('#Image2').isVisible());
   assert.equal(await page.getByRole('textbox').count(), 0);
+  // With a menu open, pointing at another title opens that one.
+  await menu(page, 'Fisiere').click();
+  await menu(page, 'Ajutor').hover();
+  assert.ok(await page.getByRole('menu', { name: 'Ajutor' }).isVisible());
+  assert.ok(await page.getByRole('menu', { name: 'Fisiere' }).isHidden());
+  await page.keyboard.press('Escape');
   // A greyed command does nothing.
   await command(page, 'Prelucrare date', 'Calculeazã');
   assert.equal(await page.getByRole('alertdialog').count(), 0);

@@ -17,6 +17,10 @@ export class MenuBar {
         if (this.open === title) this.close(true);
         else this.openMenu(index, false);
       });
+      // With a menu open, pointing at another title opens that one instead.
+      title.addEventListener('pointerenter', () => {
+        if (this.open && this.open !== title) this.openMenu(index, false);
+      });
       title.addEventListener('keydown', (event) => this.onTitleKey(event, index));
       title.addEventListener('focus', () => this.setRoving(index));
       for (const item of this.items(title)) {
