@@ -249,7 +249,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (int c = 0; c < order; ++c) {
         const std::size_t at = 1 + static_cast<std::size_t>(r * order + c);
         At(matrix, r, c) = at < rest.size() ? static_cast<signed char>(rest[at]) / 4.0 : 0.0;
-        bytes += (c > 0 ? " " : "") + FloatToStr(At(matrix, r, c));
+        // Two appends: the sum of a literal and a string trips GCC 12's -Wrestrict at -O3.
+        if (c > 0) bytes += ' ';
+        bytes += FloatToStr(At(matrix, r, c));
       }
       bytes += "\r\n";
     }
