@@ -303,8 +303,10 @@ await step('a file opened, computed and both saves downloaded byte for byte', as
   // Enter on the focused chooser opens the browser's file dialog.
   const [dialog] = await Promise.all([page.waitForEvent('filechooser'), page.keyboard.press('Enter')]);
   await dialog.setFiles({ name: 'exemplu.txt', mimeType: 'text/plain', buffer: Buffer.from(kExample) });
-  await page.getByText('Ordinul determinantului este n=3').waitFor();
+  await page.getByText('Ordinul determinantului este n=3', { exact: true }).waitFor();
   assert.ok(await page.getByText('Matricea este:').isVisible());
+  await page.waitForFunction(() => document.getElementById('Announcer').textContent !== '');
+  assert.equal(await page.getByRole('status').textContent(), 'Ordinul determinantului este n=3');
   assert.equal(await cell(page, 3, 3).inputValue(), '1E20');
   assert.equal(await cell(page, 2, 3).inputValue(), '6.5');
   await page.getByRole('button', { name: 'Calculeaza' }).click();
@@ -401,7 +403,7 @@ await step('files that cannot be read: the error box with the reader\'s message,
   assert.ok(reads <= 2 << 20, `read ${reads} bytes of 40 MB`);
   // "Deschide" opens the chosen file again.
   await chooser.setInputFiles({ name: 'bun.txt', mimeType: 'text/plain', buffer: Buffer.from('1\r\n5\r\n') });
-  await page.getByText('Ordinul determinantului este n=1').waitFor();
+  await page.getByText('Ordinul determinantului este n=1', { exact: true }).waitFor();
   await cell(page, 1, 1).fill('9');
   await page.getByRole('button', { name: 'Deschide' }).click();
   await page.waitForFunction(() => document.querySelector('#StringGrid1 input').value === '5');
@@ -417,7 +419,7 @@ await step('a file dropped on the file-selection screen opens', async () => {
   });
   await page.locator('#DropZone').dispatchEvent('dragover', { dataTransfer: transfer });
   await page.locator('#DropZone').dispatchEvent('drop', { dataTransfer: transfer });
-  await page.getByText('Ordinul determinantului este n=2').waitFor();
+  await page.getByText('Ordinul determinantului este n=2', { exact: true }).waitFor();
   assert.equal(await cell(page, 2, 2).inputValue(), '4');
 });
 

@@ -238,6 +238,8 @@ async function LoadDataFile(file) {
   ShowGrid(true);
   Show($('Button7'));
   SetEnabled($('Calculeaz1'), true);
+  // The focus stays on the chooser; a reader is told what came in.
+  Announce($('Label4').textContent);
 }
 
 function Incarcdatedinfisier1Click() {
