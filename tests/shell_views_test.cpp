@@ -403,4 +403,22 @@ TEST_F(ShellViews, TreeDoubleClickReportsTheClickedFolder) {
   EXPECT_EQ(list_->FolderPath(), root_ + "/b_folder");
 }
 
+// The tree shows no header, so a reader finds no header text ("1" by default) before the
+// folders.
+TEST_F(ShellViews, TheTreeTellsAReaderNoHeaderText) {
+  ShowRootFolder();
+  QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(tree_);
+  ASSERT_NE(tree, nullptr);
+  std::vector<std::string> headers, folders;
+  for (int i = 0; i < tree->childCount(); ++i) {
+    QAccessibleInterface* child = tree->child(i);
+    if (child == nullptr) continue;
+    auto& names = child->role() == QAccessible::ColumnHeader ? headers : folders;
+    names.push_back(child->text(QAccessible::Name).toStdString());
+  }
+  EXPECT_EQ(headers, std::vector<std::string>(headers.size(), ""));
+  ASSERT_FALSE(folders.empty());
+  EXPECT_EQ(folders.front(), "/");
+}
+
 }  // namespace

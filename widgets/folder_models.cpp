@@ -608,6 +608,8 @@ void TFolderTreeModel::fetchMore(const QModelIndex& parent) {
   Load(NodeOf(parent), Settings().wait);
 }
 
+QVariant TFolderTreeModel::headerData(int, Qt::Orientation, int) const { return {}; }
+
 QVariant TFolderTreeModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const Node* node = NodeOf(index);
