@@ -12,8 +12,6 @@ const decoder = new TextDecoder();
 
 let core = null;
 let grid = null;
-// Top of the grid on the computing screen: 52 typed, 232 loaded (the desktop's two layouts).
-let GridTop = 0;
 // 1 on the save-data screen, 2 on the save-result screen.
 let SaveMode = 0;
 // What the last successful Calculate showed: the save screens show and save it.
@@ -64,7 +62,6 @@ function SetSaveCommandsEnabled(enabled) {
 
 function ShowGrid(visible) {
   $('Work').hidden = !visible;
-  $('Work').dataset.top = String(GridTop);
 }
 
 // The decimal separator of the browser's first language, as the desktop takes the locale's:
@@ -118,7 +115,6 @@ function ComboBox1Change() {
   Show($('Label6'));
   core.setOrder(position + 1);
   grid.SetOrder(position + 1);
-  GridTop = 52;
   ShowGrid(true);
   Show($('Button7'));
   SetEnabled($('Calculeaz1'), true);
@@ -234,7 +230,6 @@ async function LoadDataFile(file) {
   // A value and a duration on screen belong to the matrix shown before.
   Hide($('LabeledEdit3Box'));
   Hide($('LabeledEdit4Box'));
-  GridTop = 232;
   ShowGrid(true);
   Show($('Button7'));
   SetEnabled($('Calculeaz1'), true);
