@@ -1647,6 +1647,29 @@ TEST_F(FilesTest, SpecialFilesAreRefusedUnopenedAndOtherFailuresKeepTheirOwnCode
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
+// A file that another program holds with a lease (as one that shares nothing does) is "in
+// use" at once, instead of after the system's 45 s wait for the lease to break.
+TEST_F(FilesTest, AFileHeldWithALeaseIsInUseAtOnce) {
+  Put(Path("held.txt"), "1\r\n5\r\n");
+  const int holder = ::open(Path("held.txt").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  // The break of the lease is told to its holder, this process, by a signal.
+  const auto savedSignal = std::signal(SIGIO, SIG_IGN);
+  if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+    const int err = errno;
+    ::close(holder);
+    std::signal(SIGIO, savedSignal);
+    GTEST_SKIP() << "no lease here: " << std::strerror(err);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  const std::string outcome = Outcome([&] { ReadDataFile(Path("held.txt")); });
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ::close(holder);
+  std::signal(SIGIO, savedSignal);
+  EXPECT_EQ(outcome, "EInOutError 32: I/O error 32");
+  EXPECT_LT(took.count(), 5.0);
+}
+
 TEST_F(FilesTest, AnUnreadableFileIsAccessDenied) {
   Put(Path("secret.txt"), "1\r\n5\r\n");
   ASSERT_EQ(::chmod(Path("secret.txt").c_str(), 0), 0);
