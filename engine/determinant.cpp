@@ -148,8 +148,42 @@ struct SplitSteps {
   static void Add(double& sum, const double& d, const Entry& e) { sum = ProductPlus(d, e, sum); }
   static void Sub(double& sum, const double& d, const Entry& e) { sum = ProductPlus(d, -e, sum); }
   static double Result(double x) { return x; }
-};
+#ifdef DETERMINANTI_EXTENDED_STEP_PAIRS
+  // Two independent minors at once (see extended_steps.h).
+  static constexpr bool kPairs = true;
+  static void Det2Pair(double& out0, const Entry& a0, const Entry& b0, const Entry& c0,
+                       const Entry& d0, double& out1, const Entry& a1, const Entry& b1,
+                       const Entry& c1, const Entry& d1) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    DifferenceOfProductsPair(a0, b0, c0, d0, a1, b1, c1, d1, out0, out1);
+  }
+  static void FirstPair(double& sum0, const double& d0, const Entry& e0, double& sum1,
+                        const double& d1, const Entry& e1) {
+    sum0 = sum1 = 0.0;
+    ProductPlusPair(d0, e0, sum0, d1, e1, sum1);
+  }
+  static void AddPair(double& sum0, const double& d0, const Entry& e0, double& sum1,
+                      const double& d1, const Entry& e1) {
+    ProductPlusPair(d0, e0, sum0, d1, e1, sum1);
+  }
+  static void SubPair(double& sum0, const double& d0, const Entry& e0, double& sum1,
+                      const double& d1, const Entry& e1) {
+    ProductPlusPair(d0, -e0, sum0, d1, -e1, sum1);
+  }
 #endif
+};
+
+#endif
+
+// Steps that also come in pairs, for two independent minors at once.
+template <class S>
+constexpr bool HasPairs() {
+  if constexpr (requires { S::kPairs; }) {
+    return S::kPairs;
+  } else {
+    return false;
+  }
+}
 
 constexpr int Factorial(int n) { return n <= 1 ? 1 : n * Factorial(n - 1); }
 
@@ -196,8 +230,18 @@ template <class S, int L, int K>
   const typename S::Entry* top = row + (L - K) * MaxOrder;
   if constexpr (K == 2) {
     const typename S::Entry* next = top + MaxOrder;
+    int i = 0;
+    if constexpr (HasPairs<S>()) {
 #pragma GCC unroll 128
-    for (int i = 0; i < kMinors.kCount; ++i) {
+      for (; i + 1 < kMinors.kCount; i += 2) {
+        const int a = cols[kMinors.positions[i][0]], b = cols[kMinors.positions[i][1]];
+        const int a1 = cols[kMinors.positions[i + 1][0]], b1 = cols[kMinors.positions[i + 1][1]];
+        S::Det2Pair(out[i], top[a], next[b], top[b], next[a], out[i + 1], top[a1], next[b1],
+                    top[b1], next[a1]);
+      }
+    }
+#pragma GCC unroll 128
+    for (; i < kMinors.kCount; ++i) {
       const int a = cols[kMinors.positions[i][0]];
       const int b = cols[kMinors.positions[i][1]];
       S::Det2(out[i], top[a], next[b], top[b], next[a]);
@@ -205,19 +249,43 @@ template <class S, int L, int K>
   } else {
     typename S::Value d[Minors<L, K - 1>::kCount];
     Evaluate<S, L, K - 1>(row, cols, d);
+    // Minor i's entry j, and the step that adds its term.
+    const auto entry = [&](int i, int j) -> const typename S::Entry& {
+      return top[cols[kMinors.positions[i][j]]];
+    };
+    int paired = 0;
+    if constexpr (HasPairs<S>()) {
+      paired = kMinors.kCount & ~1;
 #pragma GCC unroll 128
-    for (int i = 0; i < kMinors.kCount; ++i) {
-      S::First(out[i], d[i * K], top[cols[kMinors.positions[i][0]]]);
+      for (int i = 0; i < paired; i += 2) {
+        S::FirstPair(out[i], d[i * K], entry(i, 0), out[i + 1], d[(i + 1) * K], entry(i + 1, 0));
+      }
+#pragma GCC unroll 16
+      for (int j = 1; j < K; ++j) {
+#pragma GCC unroll 128
+        for (int i = 0; i < paired; i += 2) {
+          if (j % 2 == 0) {
+            S::AddPair(out[i], d[i * K + j], entry(i, j), out[i + 1], d[(i + 1) * K + j],
+                       entry(i + 1, j));
+          } else {
+            S::SubPair(out[i], d[i * K + j], entry(i, j), out[i + 1], d[(i + 1) * K + j],
+                       entry(i + 1, j));
+          }
+        }
+      }
+    }
+#pragma GCC unroll 128
+    for (int i = paired; i < kMinors.kCount; ++i) {
+      S::First(out[i], d[i * K], entry(i, 0));
     }
 #pragma GCC unroll 16
     for (int j = 1; j < K; ++j) {
 #pragma GCC unroll 128
-      for (int i = 0; i < kMinors.kCount; ++i) {
-        const typename S::Entry& entry = top[cols[kMinors.positions[i][j]]];
+      for (int i = paired; i < kMinors.kCount; ++i) {
         if (j % 2 == 0) {
-          S::Add(out[i], d[i * K + j], entry);
+          S::Add(out[i], d[i * K + j], entry(i, j));
         } else {
-          S::Sub(out[i], d[i * K + j], entry);
+          S::Sub(out[i], d[i * K + j], entry(i, j));
         }
       }
     }

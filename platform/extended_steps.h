@@ -174,3 +174,112 @@ inline SplitDouble operator-(const SplitDouble& x) { return {-x.value, -x.high, 
   }
   return out;
 }
+
+// The same two steps for two operand sets at once, in two-lane vectors (SSE2 on x86-64, NEON,
+// WebAssembly's SIMD where the build enables it): the determinant evaluates many independent
+// minors side by side. Each lane computes exactly what the one-lane step computes, and a lane
+// that the shortcut does not take goes the one-lane way. With a fused multiply-add the
+// one-lane product is cheaper, and without vector instructions the compiler would only split
+// the pairs into lanes again (which measured slower), so pairs are not formed there.
+#if !defined(__FP_FAST_FMA) && (defined(__SSE2__) || defined(__wasm_simd128__))
+#define DETERMINANTI_EXTENDED_STEP_PAIRS 1
+
+namespace extended_steps_internal {
+
+typedef double Pair __attribute__((vector_size(16)));
+typedef std::uint64_t PairBits __attribute__((vector_size(16)));
+typedef std::int64_t PairMask __attribute__((vector_size(16)));  // -1 or 0 in each lane
+
+// A cast between vectors of one size keeps the bits.
+inline PairBits BitsOf(Pair x) { return (PairBits)x; }
+inline Pair PairOf(PairBits b) { return (Pair)b; }
+inline PairBits IsZeroMask(PairBits b) { return (PairBits)((b << 1) == 0); }
+inline Pair AbsPair(Pair x) { return PairOf(BitsOf(x) & ~(std::uint64_t{1} << 63)); }
+
+inline void TwoSumPair(Pair x, Pair y, Pair& s, Pair& err) {
+  s = x + y;
+  const Pair yPart = s - x;
+  err = (x - (s - yPart)) + (y - yPart);
+}
+
+inline Pair RoundingConstantPair(Pair x) { return PairOf(BitsOf(x) & kExponentMask) * 0x1.8p-11; }
+
+// As ExtendedProduct; `other` gets all ones in the lanes of the case marked there.
+inline void ExtendedProductPair(Pair a, Pair aHigh, Pair aLow, Pair b, Pair bHigh, Pair bLow,
+                                Pair& high, Pair& low, PairBits& other) {
+  high = a * b;
+  const Pair error = ((aHigh * bHigh - high) + aHigh * bLow + aLow * bHigh) + aLow * bLow;
+  const Pair c = RoundingConstantPair(high);
+  low = (error + c) - c;
+  other |= IsZeroMask(BitsOf(high) << 11) & ~IsZeroMask(BitsOf(error));
+}
+
+// As FarApart, all ones in the lanes where x and y are 2^39 apart.
+inline PairBits FarApartPair(Pair x, Pair y) {
+  const Pair mx = AbsPair(x), my = AbsPair(y);
+  const PairBits xSmaller = (PairBits)(mx < my);
+  const Pair small = PairOf((BitsOf(mx) & xSmaller) | (BitsOf(my) & ~xSmaller));
+  const Pair large = PairOf((BitsOf(my) & xSmaller) | (BitsOf(mx) & ~xSmaller));
+  return (PairBits)(small < large * 0x1p-39) & ~IsZeroMask(BitsOf(small));
+}
+
+inline Pair RoundSumPair(Pair hi, Pair rest) {
+  const Pair v = hi + rest;
+  const Pair c = RoundingConstantPair(v);
+  return hi - ((c - rest) - c);
+}
+
+}  // namespace extended_steps_internal
+
+// out0 = DifferenceOfProducts(a0, b0, c0, d0), out1 = DifferenceOfProducts(a1, b1, c1, d1).
+[[gnu::always_inline]] inline void DifferenceOfProductsPair(
+    const SplitDouble& a0, const SplitDouble& b0, const SplitDouble& c0, const SplitDouble& d0,
+    const SplitDouble& a1, const SplitDouble& b1, const SplitDouble& c1, const SplitDouble& d1,
+    double& out0, double& out1) {
+  using namespace extended_steps_internal;
+  PairBits other = {0, 0};
+  Pair pHigh, pLow, qHigh, qLow;
+  ExtendedProductPair(Pair{a0.value, a1.value}, Pair{a0.high, a1.high}, Pair{a0.low, a1.low},
+                      Pair{b0.value, b1.value}, Pair{b0.high, b1.high}, Pair{b0.low, b1.low}, pHigh,
+                      pLow, other);
+  ExtendedProductPair(Pair{c0.value, c1.value}, Pair{c0.high, c1.high}, Pair{c0.low, c1.low},
+                      Pair{d0.value, d1.value}, Pair{d0.high, d1.high}, Pair{d0.low, d1.low}, qHigh,
+                      qLow, other);
+  Pair hi, e;
+  TwoSumPair(pHigh, -qHigh, hi, e);
+  const Pair out = RoundSumPair(hi, (pLow - qLow) + e);
+  other |= FarApartPair(pHigh, qHigh);
+  out0 = out[0];
+  out1 = out[1];
+  if ((other[0] | other[1]) != 0) [[unlikely]] {
+    out0 = DifferenceOfProducts(a0, b0, c0, d0);
+    out1 = DifferenceOfProducts(a1, b1, c1, d1);
+  }
+}
+
+// sum0 = ProductPlus(d0, e0, sum0), sum1 = ProductPlus(d1, e1, sum1).
+[[gnu::always_inline]] inline void ProductPlusPair(double d0, const SplitDouble& e0, double& sum0,
+                                                   double d1, const SplitDouble& e1, double& sum1) {
+  using namespace extended_steps_internal;
+  const Pair d = {d0, d1};
+  const Pair c = d * 134217729.0;  // 2^27 + 1
+  const Pair dHigh = c - (c - d);
+  PairBits other = {extended_steps_internal::Splittable(d0) ^ 1u,
+                    extended_steps_internal::Splittable(d1) ^ 1u};
+  Pair pHigh, pLow;
+  ExtendedProductPair(d, dHigh, d - dHigh, Pair{e0.value, e1.value}, Pair{e0.high, e1.high},
+                      Pair{e0.low, e1.low}, pHigh, pLow, other);
+  const Pair sum = {sum0, sum1};
+  Pair hi, err;
+  TwoSumPair(pHigh, sum, hi, err);
+  const Pair out = RoundSumPair(hi, err + pLow);
+  other |= FarApartPair(pHigh, sum);
+  if ((other[0] | other[1]) != 0) [[unlikely]] {
+    sum0 = ProductPlus(d0, e0, sum0);
+    sum1 = ProductPlus(d1, e1, sum1);
+    return;
+  }
+  sum0 = out[0];
+  sum1 = out[1];
+}
+#endif

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -76,6 +77,8 @@ TEST(ExtendedSteps, GiveTheExtendedBitsAtTheEdgesOfTheShortcut) {
        0x1.fffffeecd270dp-1, 0, 1},
       {"the same product less what brings it to a Double tie", 0x1.0000008996c7ep+0,
        0x1.fffffeecd270dp-1, 0x1.07p-55, 1},
+      {"the same product less a near one, the difference on a Double tie", 0x1.0000008996c7ep+0,
+       0x1.fffffeecd270dp-1, 0x1.ff7ffffffff04p-1, 0x1.000000000007ep+0},
       {"a difference just below a power of two", 2, 1, 0x1p-60 + 0x1p-100, 1},
       {"a difference that is a power of two with a rest", 1 + 0x1p-30, 1 + 0x1p-30, 0x1p-29, 1},
       {"exact cancellation is +0", 0.1, 0.3, 0.3, 0.1},
@@ -100,6 +103,25 @@ TEST(ExtendedSteps, GiveTheExtendedBitsAtTheEdgesOfTheShortcut) {
               Show(ExpectedProductPlus(c.a, c.b, -c.c * c.d)))
         << "plus the other product: " << c.name;
   }
+#ifdef DETERMINANTI_EXTENDED_STEP_PAIRS
+  // In two lanes, each case beside itself and beside the next one.
+  for (std::size_t k = 0; k < 2 * cases.size(); ++k) {
+    const Case& c = cases[k / 2];
+    const Case& n = cases[(k / 2 + k % 2) % cases.size()];
+    double out0, out1, sum0 = c.c, sum1 = n.c;
+    DifferenceOfProductsPair(Split(c.a), Split(c.b), Split(c.c), Split(c.d), Split(n.a), Split(n.b),
+                             Split(n.c), Split(n.d), out0, out1);
+    ProductPlusPair(c.a, Split(c.b), sum0, n.a, Split(n.b), sum1);
+    EXPECT_EQ(Show(BitCast<std::uint64_t>(out0)), Show(ExpectedDifference(c.a, c.b, c.c, c.d)))
+        << "paired: " << c.name;
+    EXPECT_EQ(Show(BitCast<std::uint64_t>(out1)), Show(ExpectedDifference(n.a, n.b, n.c, n.d)))
+        << "paired: " << n.name;
+    EXPECT_EQ(Show(BitCast<std::uint64_t>(sum0)), Show(ExpectedProductPlus(c.a, c.b, c.c)))
+        << "paired plus: " << c.name;
+    EXPECT_EQ(Show(BitCast<std::uint64_t>(sum1)), Show(ExpectedProductPlus(n.a, n.b, n.c)))
+        << "paired plus: " << n.name;
+  }
+#endif
 
   struct PlusCase {
     const char* name;
@@ -175,6 +197,12 @@ class Operands {
 
 TEST(ExtendedSteps, AgreeWithTheExtendedTypeOnRandomOperands) {
   Operands ops(18);
+  // The operands before, for the two-lane steps: each lane must give its one-lane result,
+  // whether the other lane takes the shortcut or not.
+  struct Set {
+    double a, b, c, d, sum;
+    bool difference, plus;
+  } last{};
   for (int i = 0; i < 400000; ++i) {
     // Mostly near each other's size, where the sums cancel and tie; now and then anywhere in
     // the split's range and beyond it.
@@ -217,5 +245,43 @@ TEST(ExtendedSteps, AgreeWithTheExtendedTypeOnRandomOperands) {
       ASSERT_EQ(Show(FastProductPlus(a, b, sum)), Show(ExpectedProductPlus(a, b, sum)))
           << std::hexfloat << a << " * " << b << " + " << sum;
     }
+    const Set set{a,
+                  b,
+                  c,
+                  d,
+                  sum,
+                  Splittable(a) && Splittable(b) && Splittable(c) && Splittable(d),
+                  std::isfinite(sum) && Splittable(b)};
+#ifdef DETERMINANTI_EXTENDED_STEP_PAIRS
+    const auto both = [](auto f, auto g) {
+      const std::string x = Show(f()), y = Show(g());
+      return x == "EOverflow" || y == "EOverflow" ? std::string("EOverflow") : x + " " + y;
+    };
+    if (set.difference && last.difference) {
+      double out0, out1;
+      DifferenceOfProductsPair(Split(last.a), Split(last.b), Split(last.c), Split(last.d), Split(a),
+                               Split(b), Split(c), Split(d), out0, out1);
+      ASSERT_EQ(Show(BitCast<std::uint64_t>(out0)) + " " + Show(BitCast<std::uint64_t>(out1)),
+                both([&] { return ExpectedDifference(last.a, last.b, last.c, last.d); },
+                     [&] { return ExpectedDifference(a, b, c, d); }))
+          << std::hexfloat << last.a << " * " << last.b << " - " << last.c << " * " << last.d
+          << " beside " << a << " * " << b << " - " << c << " * " << d;
+    }
+    if (set.plus && last.plus) {
+      std::string got;
+      try {
+        double sum0 = last.sum, sum1 = sum;
+        ProductPlusPair(last.a, Split(last.b), sum0, a, Split(b), sum1);
+        got = Show(BitCast<std::uint64_t>(sum0)) + " " + Show(BitCast<std::uint64_t>(sum1));
+      } catch (const EOverflow&) {
+        got = "EOverflow";
+      }
+      ASSERT_EQ(got, both([&] { return ExpectedProductPlus(last.a, last.b, last.sum); },
+                          [&] { return ExpectedProductPlus(a, b, sum); }))
+          << std::hexfloat << last.a << " * " << last.b << " + " << last.sum << " beside " << a
+          << " * " << b << " + " << sum;
+    }
+#endif
+    last = set;
   }
 }
