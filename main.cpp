@@ -1,8 +1,11 @@
 #include <QTimer>
+#include <QtGlobal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "platform/file_url.h"
 #include "ui/Unit1.h"
 #include "ui/program.h"
 #include "widgets/application.h"
@@ -55,7 +58,9 @@ TCommandLine ReadCommandLine(int argc, char** argv) {
     } else if (!line.dataFile.empty()) {
       line.problem = "se deschide un singur fisier, nu si " + std::string(argument);
     } else {
-      line.dataFile = argument;
+      TLocalPath local = LocalPathOf(argument);
+      line.dataFile = std::move(local.path);
+      line.problem = std::move(local.problem);
     }
     if (!line.problem.empty()) {
       line.action = TCommandLine::kRefused;
@@ -63,6 +68,34 @@ TCommandLine ReadCommandLine(int argc, char** argv) {
     }
   }
   return line;
+}
+
+// Said instead of Qt's abort when there is no display to open the window on.
+constexpr char kNoDisplay[] =
+    "Determinanti: fereastra are nevoie de un ecran grafic (DISPLAY sau WAYLAND_DISPLAY); "
+    "--help si --version merg si fara\n";
+
+bool IsSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Qt picks its platform from these; with none of them it would fail. A platform named
+// explicitly (offscreen, vnc, ...) needs no display and is left to Qt.
+bool CanOpenAWindow() {
+  return IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY");
+}
+
+// A display that is named but cannot be reached (an X server gone, an ssh forward that
+// fails) ends Qt's start in a fatal message and an abort: after Qt's own lines, ours, and
+// status 1. Any other message goes where it went.
+QtMessageHandler qtHandler = nullptr;
+void WhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  qtHandler(type, context, message);
+  if (type == QtFatalMsg && message.contains(QStringLiteral("platform plugin"))) {
+    std::fputs(kNoDisplay, stderr);
+    std::_Exit(1);
+  }
 }
 
 }  // namespace
@@ -84,9 +117,16 @@ int main(int argc, char* argv[]) {
       break;
   }
 
+  if (!CanOpenAWindow()) {
+    std::fputs(kNoDisplay, stderr);
+    return 1;
+  }
+
   // Qt sees the program's name alone: every argument has been read above.
   int qtArgc = 1;
+  qtHandler = qInstallMessageHandler(WhileStarting);
   StartApplication(qtArgc, argv);
+  qInstallMessageHandler(qtHandler);
   Application->CreateForm(Form1);
   if (!commandLine.dataFile.empty()) {
     // Once the window shows, as if its file had been picked and "Deschide" pressed; a file

@@ -4,32 +4,75 @@
 include(GNUInstallDirs)
 
 set(resources ${PROJECT_SOURCE_DIR}/resources)
+set(docs ${CMAKE_CURRENT_BINARY_DIR}/docs)
+
+# No web address of the project exists yet: until one is given, the package names none.
+set(DETERMINANTI_HOMEPAGE "" CACHE STRING
+    "The project's web address (https://...), with the README's pictures under docs/; empty: none")
+# Debian wants a maintainer who can be written to, and the project has no address of its own:
+# the default is whoever builds the package, as Debian's own tools find them (DEBFULLNAME and
+# DEBEMAIL, then NAME and EMAIL), else the builder's account on this machine.
+if(NOT DEFINED CACHE{DETERMINANTI_MAINTAINER})
+  execute_process(COMMAND id -un OUTPUT_VARIABLE account OUTPUT_STRIP_TRAILING_WHITESPACE
+                  ERROR_QUIET)
+  cmake_host_system_information(RESULT host QUERY HOSTNAME)
+  set(name "$ENV{DEBFULLNAME}")
+  if(name STREQUAL "")
+    set(name "$ENV{NAME}")
+  endif()
+  if(name STREQUAL "")
+    set(name "${account}")
+  endif()
+  set(address "$ENV{DEBEMAIL}")
+  if(address STREQUAL "")
+    set(address "$ENV{EMAIL}")
+  endif()
+  if(address MATCHES "^(.+) <(.+)>$")
+    set(maintainer "${address}")
+  elseif(address STREQUAL "")
+    set(maintainer "${name} <${account}@${host}>")
+  else()
+    set(maintainer "${name} <${address}>")
+  endif()
+  set(DETERMINANTI_MAINTAINER "${maintainer}" CACHE STRING
+      "The package's maintainer, as 'Name <address>'")
+endif()
+message(STATUS "Package maintainer: ${DETERMINANTI_MAINTAINER} (DETERMINANTI_MAINTAINER)")
+message(STATUS "Project web address: '${DETERMINANTI_HOMEPAGE}' (DETERMINANTI_HOMEPAGE)")
+include(${CMAKE_CURRENT_LIST_DIR}/PackageTexts.cmake)
+DeterminantiPackageTexts(${resources} ${PROJECT_SOURCE_DIR}/LICENSE ${docs}
+                         "${DETERMINANTI_HOMEPAGE}" "${DETERMINANTI_MAINTAINER}")
+
 install(TARGETS Determinanti RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The entry's file name is the name the program gives Qt as its desktop file name and its
 # window class; the metadata names the entry by it.
 install(FILES ${resources}/org.example.determinanti.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${resources}/org.example.determinanti.metainfo.xml
+install(FILES ${docs}/org.example.determinanti.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 # The entry names the icon "determinanti"; the menus look it up in the theme at the size
 # they need: the SVG and its renderings.
 install(DIRECTORY ${resources}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 
-# The manual page and the Debian changelog, compressed as Debian ships them: gzip -n keeps
-# the name and time out, so the same sources make the same package.
-set(docs ${CMAKE_CURRENT_BINARY_DIR}/docs)
+# The manual pages, English and Romanian, and the Debian changelog, compressed as Debian ships
+# them: gzip -n keeps the name and time out, so the same sources make the same package.
 configure_file(${resources}/Determinanti.1.in ${docs}/man/Determinanti.1 @ONLY)
+configure_file(${resources}/Determinanti.ro.1.in ${docs}/man/ro/Determinanti.1 @ONLY)
 add_custom_command(
-  OUTPUT ${docs}/Determinanti.1.gz ${docs}/changelog.Debian.gz
+  OUTPUT ${docs}/Determinanti.1.gz ${docs}/ro/Determinanti.1.gz ${docs}/changelog.Debian.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${docs}/ro
   COMMAND ${CMAKE_COMMAND} -E copy ${docs}/man/Determinanti.1 ${docs}/Determinanti.1
-  COMMAND ${CMAKE_COMMAND} -E copy ${resources}/debian/changelog ${docs}/changelog.Debian
-  COMMAND gzip -9nf ${docs}/Determinanti.1 ${docs}/changelog.Debian
-  DEPENDS ${docs}/man/Determinanti.1 ${resources}/debian/changelog
+  COMMAND ${CMAKE_COMMAND} -E copy ${docs}/man/ro/Determinanti.1 ${docs}/ro/Determinanti.1
+  COMMAND gzip -9nkf ${docs}/changelog.Debian
+  COMMAND gzip -9nf ${docs}/Determinanti.1 ${docs}/ro/Determinanti.1
+  DEPENDS ${docs}/man/Determinanti.1 ${docs}/man/ro/Determinanti.1 ${docs}/changelog.Debian
   VERBATIM)
 add_custom_target(determinanti_docs ALL
-                  DEPENDS ${docs}/Determinanti.1.gz ${docs}/changelog.Debian.gz)
+                  DEPENDS ${docs}/Determinanti.1.gz ${docs}/ro/Determinanti.1.gz
+                          ${docs}/changelog.Debian.gz)
 install(FILES ${docs}/Determinanti.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${resources}/debian/copyright ${docs}/changelog.Debian.gz
+install(FILES ${docs}/ro/Determinanti.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/ro/man1)
+install(FILES ${docs}/copyright ${docs}/changelog.Debian.gz
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/determinanti)
 
 set(CPACK_GENERATOR DEB)
@@ -48,8 +91,19 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The first packaging of the version: 1.0.0-1, the entry at the top of resources/debian/changelog.
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Determinanti maintainers <determinanti@example.org>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${DETERMINANTI_MAINTAINER}")
+if(NOT DETERMINANTI_HOMEPAGE STREQUAL "")
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${DETERMINANTI_HOMEPAGE}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SECTION math)
+# Qt's Wayland platform plugin: without it the program runs under XWayland in a Wayland
+# session (Debian 12's GNOME), and with it natively.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-wayland)
+# The files' times in the package are the last commit's, read when cpack runs, so that the
+# same sources make the same bytes (cmake/PackageTimes.cmake).
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/PackageTimes.cmake)
+set(CPACK_DETERMINANTI_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_DETERMINANTI_CHANGELOG ${docs}/changelog.Debian)
 # A cross-built package is for the target's architecture, not the build machine's:
 # aarch64-linux-gnu gives arm64.
 if(CMAKE_CROSSCOMPILING AND CMAKE_LIBRARY_ARCHITECTURE)

@@ -449,7 +449,8 @@ void CheckReplaceable(int folder, const std::string& name, const struct stat& st
 void CopyAttributes(int fd, const std::string& from, const struct stat& st) {
   if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
     // Only root may give a file away; a member of the old file's group may still keep that.
-    (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+    // Whether it did is read back below.
+    [[maybe_unused]] const int groupSet = ::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
   }
   struct stat now;
   if (::fstat(fd, &now) != 0) throw InOutErrorFromErrno(errno, from);

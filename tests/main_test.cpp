@@ -28,7 +28,8 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-TRun RunProgram(const std::vector<std::string>& arguments) {
+// display, when given, is the one variable of the three that is set ("DISPLAY=:97").
+TRun RunProgram(const std::vector<std::string>& arguments, const std::string& display = "") {
   std::vector<std::string> env;
   for (char** var = environ; *var != nullptr; ++var) {
     const std::string entry = *var;
@@ -37,6 +38,7 @@ TRun RunProgram(const std::vector<std::string>& arguments) {
       env.push_back(entry);
     }
   }
+  if (!display.empty()) env.push_back(display);
   std::vector<std::string> args = {DETERMINANTI_PROGRAM};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv, envp;
@@ -109,6 +111,9 @@ TEST(CommandLine, AnythingElseIsRefusedWithItsReasonAndStatus2BeforeAWindowOpens
       {{"-platform", "offscreen"}, "optiune necunoscuta: -platform"},
       {{"--help=all"}, "optiune necunoscuta: --help=all"},
       {{"a.txt", "b.txt"}, "se deschide un singur fisier, nu si b.txt"},
+      {{"file://server/tmp/a.txt"},
+       "fisierul nu este pe acest calculator: file://server/tmp/a.txt"},
+      {{"file:///tmp/a%zz.txt"}, "adresa de fisier nu este valida: file:///tmp/a%zz.txt"},
       {{"--", "-a.txt", "--version"}, "se deschide un singur fisier, nu si --version"},
       {{""}, "numele fisierului este gol"},
   };
@@ -118,6 +123,40 @@ TEST(CommandLine, AnythingElseIsRefusedWithItsReasonAndStatus2BeforeAWindowOpens
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(run.err, "Determinanti: " + c.reason + "\nAjutor: Determinanti --help\n");
+  }
+}
+
+// Without a display the window cannot open: one line says so, in place of Qt's abort. A
+// display that is named but cannot be reached gets the same line after Qt's own.
+TEST(CommandLine, WithoutADisplayOneLineSaysSoAndTheStatusIs1) {
+  const std::string line =
+      "Determinanti: fereastra are nevoie de un ecran grafic (DISPLAY sau WAYLAND_DISPLAY); "
+      "--help si --version merg si fara\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string display;
+    bool alone;  // our line is all that is said
+  };
+  const std::vector<Case> cases = {
+      {{}, "", true},
+      {{"a.txt"}, "", true},
+      {{"file:///tmp/a.txt"}, "", true},
+      {{}, "DISPLAY=", true},
+      // No X server listens there.
+      {{}, "DISPLAY=:97", false},
+      {{}, "WAYLAND_DISPLAY=determinanti-none", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display + (c.arguments.empty() ? "" : " " + c.arguments[0]));
+    const TRun run = RunProgram(c.arguments, c.display);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+    if (c.alone) {
+      EXPECT_EQ(run.err, line);
+    } else {
+      ASSERT_GE(run.err.size(), line.size());
+      EXPECT_EQ(run.err.substr(run.err.size() - line.size()), line) << run.err;
+    }
   }
 }
 
