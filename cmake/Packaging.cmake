@@ -9,30 +9,28 @@ set(docs ${CMAKE_CURRENT_BINARY_DIR}/docs)
 # No web address of the project exists yet: until one is given, the package names none.
 set(DETERMINANTI_HOMEPAGE "" CACHE STRING
     "The project's web address (https://...), with the README's pictures under docs/; empty: none")
-# Debian wants a maintainer who can be written to, and the project has no address of its own:
-# the default is whoever builds the package, as Debian's own tools find them (DEBFULLNAME and
-# DEBEMAIL, then NAME and EMAIL), else the builder's account on this machine.
+# Debian wants a maintainer's name and mail address, and the project has no address of its
+# own. The default is whoever builds the package, as Debian's own tools find them (DEBFULLNAME
+# and DEBEMAIL, or EMAIL); without those, a name that says it is a local build and an address
+# in .invalid, the domain reserved for names that can never be reached, so that no mail is
+# sent to a guessed address.
 if(NOT DEFINED CACHE{DETERMINANTI_MAINTAINER})
-  execute_process(COMMAND id -un OUTPUT_VARIABLE account OUTPUT_STRIP_TRAILING_WHITESPACE
-                  ERROR_QUIET)
-  cmake_host_system_information(RESULT host QUERY HOSTNAME)
   set(name "$ENV{DEBFULLNAME}")
-  if(name STREQUAL "")
-    set(name "$ENV{NAME}")
-  endif()
-  if(name STREQUAL "")
-    set(name "${account}")
-  endif()
   set(address "$ENV{DEBEMAIL}")
   if(address STREQUAL "")
     set(address "$ENV{EMAIL}")
   endif()
   if(address MATCHES "^(.+) <(.+)>$")
     set(maintainer "${address}")
-  elseif(address STREQUAL "")
-    set(maintainer "${name} <${account}@${host}>")
-  else()
+  elseif(NOT address STREQUAL "")
+    if(name STREQUAL "")
+      string(REGEX REPLACE "@.*" "" name "${address}")
+    endif()
     set(maintainer "${name} <${address}>")
+  else()
+    cmake_host_system_information(RESULT host QUERY HOSTNAME)
+    string(REGEX REPLACE "[^A-Za-z0-9.-]" "-" host "${host}")
+    set(maintainer "Determinanti local build <determinanti@${host}.invalid>")
   endif()
   set(DETERMINANTI_MAINTAINER "${maintainer}" CACHE STRING
       "The package's maintainer, as 'Name <address>'")
