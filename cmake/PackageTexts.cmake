@@ -29,7 +29,8 @@ function(DeterminantiPackageTexts resources licenseFile out homepage maintainer)
     endif()
     string(REGEX REPLACE "/+$" "" base "${homepage}")
     set(source "Source: ${homepage}\n")
-    # The README's pictures (docs/), each with its caption in Romanian and in English.
+    # The pictures of the README's Screenshots section (docs/), each with its caption in
+    # Romanian and in English.
     set(pictures
         "start-window|Fereastra la pornire|The window at start"
         "manual-entry|Un determinant de ordin 3 calculat|A determinant of order 3, computed"

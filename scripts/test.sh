@@ -244,6 +244,7 @@ stage unit --after build unit_tests build/test
 stage e2e --after build tests/e2e/e2e.sh build/test/Determinanti build/test/screenshots
 stage desktop --after build tests/e2e/desktop.sh build/test/Determinanti
 stage large-folders --after build tests/e2e/large_folders.sh build/test/Determinanti
+stage wayland --after build tests/e2e/wayland.sh build/test/Determinanti
 stage package --after build --show tests/package/check_package.sh build/test
 stage subproject env CMAKE_BUILD_PARALLEL_LEVEL="$sideJobs" nice -n 10 \
   tests/subproject/check.py build/subproject

@@ -159,9 +159,10 @@ else
   fail "no $metainfo"
 fi
 
-# The web address: what the package says of it, with the address set or not; the README's
-# pictures are docs/NAME.png.
-pictures=$(sed -n 's|^!\[[^]]*\](docs/\(.*\)\.png)$|\1|p' "$source/README.md")
+# The web address: what the package says of it, with the address set or not; the program's
+# pictures are the docs/NAME.png of the README's "Screenshots" section.
+pictures=$(sed -n '/^## Screenshots$/,/^## /p' "$source/README.md" | grep -o '](docs/[^)]*\.png)' |
+  sed 's|](docs/\(.*\)\.png)|\1|')
 # web METAINFO COPYRIGHT ADDRESS: whether they name the address, and only it.
 web() {
   local metainfo=$1 copyright=$2 address=$3

@@ -136,7 +136,8 @@ for f in usr/bin/Determinanti usr/share/applications/org.example.determinanti.de
   usr/share/icons/hicolor/32x32/apps/determinanti.png \
   usr/share/icons/hicolor/scalable/apps/determinanti.svg \
   usr/share/metainfo/org.example.determinanti.metainfo.xml \
-  usr/share/man/man1/Determinanti.1.gz usr/share/doc/determinanti/copyright \
+  usr/share/man/man1/Determinanti.1.gz usr/share/man/ro/man1/Determinanti.1.gz \
+  usr/share/doc/determinanti/copyright \
   usr/share/doc/determinanti/changelog.Debian.gz; do
   [[ -e $run/$f ]] || fail "/$f is not installed"
 done
