@@ -201,7 +201,8 @@ TEST_F(FolderModels, ALargeFolderFillsInBatchesWithTheOrderKept) {
 }
 
 // A link into a hung mount: the window waits no longer than its wait, every other item comes,
-// and the link shows as a plain item (no folder) once its patience has run out.
+// and the link shows as a plain item (no folder, not to be chosen) once its patience has run
+// out.
 TEST_F(FolderModels, AHungItemShowsAsAPlainItemAndHoldsNothingElseBack) {
   fs::create_directory(root_ / "sub");
   MakeFile(root_ / "a.txt");
@@ -217,6 +218,9 @@ TEST_F(FolderModels, AHungItemShowsAsAPlainItemAndHoldsNothingElseBack) {
   EXPECT_EQ(Names(model), (std::vector<std::string>{"link", "sub", "a.txt", "hung"}));
   EXPECT_FALSE(model.IsFolder(model.IndexOf("hung")));
   EXPECT_TRUE(model.IsFolder(model.IndexOf("link")));
+  // Shown, but not to be chosen: loading it would block on the mount.
+  EXPECT_FALSE(model.flags(model.IndexOf("hung")) & Qt::ItemIsSelectable);
+  EXPECT_TRUE(model.flags(model.IndexOf("a.txt")) & Qt::ItemIsSelectable);
 }
 
 // F5 while a read hangs starts another and the first adds nothing; leaving the screen stops

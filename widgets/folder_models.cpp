@@ -67,7 +67,8 @@ class TSortedMirror {
     for (TFolderItem& item : batch.items) {
       const bool isFolder = item.kind == TItemKind::Folder;
       if (foldersOnly_ && !isFolder) continue;
-      TKeyed keyed{order_.KeyOf(ShownName(item.name)), {std::move(item.name), isFolder}};
+      const bool answered = item.kind != TItemKind::Unanswered;
+      TKeyed keyed{order_.KeyOf(ShownName(item.name)), {std::move(item.name), isFolder, answered}};
       incoming.push_back(std::move(keyed));
     }
     std::sort(incoming.begin(), incoming.end(),
@@ -353,6 +354,11 @@ QVariant TFolderListModel::data(const QModelIndex& index, int role) const {
 
 Qt::ItemFlags TFolderListModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
+  // An item that did not answer cannot be chosen: reading it as a data file would block the
+  // window's thread as long as its mount hangs.
+  if (!entries_[static_cast<std::size_t>(index.row())].answered) {
+    return Qt::ItemNeverHasChildren;
+  }
   Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
   // The read's rows are placed by the order they had when read.
   if (!Reading()) flags |= Qt::ItemIsEditable;
@@ -652,7 +658,7 @@ bool TFolderTreeModel::setData(const QModelIndex& index, const QVariant& value, 
   const TNameOrder order;
   std::stable_sort(parentNode->children.begin(), parentNode->children.end(),
                    [&](const std::unique_ptr<Node>& a, const std::unique_ptr<Node>& b) {
-                     return EntryLess(order, {a->name, true}, {b->name, true});
+                     return EntryLess(order, {a->name, true, true}, {b->name, true, true});
                    });
   QModelIndexList after;
   for (const QModelIndex& old : before) {

@@ -21,10 +21,12 @@
 #include "platform/folder_reader.h"
 
 // One item of a folder: its name as the file system holds it. An item whose kind did not come
-// in time (a link into a hung mount) is shown as a plain item, no folder.
+// in time (a link into a hung mount) is shown as a plain item, no folder, that cannot be
+// chosen (greyed) until F5 finds it answering.
 struct TFolderEntry {
   std::string name;
   bool isFolder = false;
+  bool answered = true;
 };
 
 // A name as the views show it: UTF-8, with U+FFFD for the bytes that are no UTF-8.

@@ -11,7 +11,8 @@ a link into it ("blocat"), a folder of 100,000 files ("mare") and a folder of da
 its window's thread, and measures each answer:
 
   Fisiere > Incarca date din fisier, on the home folder with the hung link
-    -> the list shows "date", "mare" and "blocat" (a plain item), and repaints: a click
+    -> the list shows "date", "mare" and "blocat" (a plain item, greyed: it cannot be
+       chosen, as loading it would block on the mount), and repaints: a click
        selects "date" on screen while a look-up into the mount hangs;
   Enter on "mare"
     -> the list fills to 100,010 items;
@@ -191,6 +192,9 @@ class Session(e2e.Session):
         shown = wait_for(f"the list to show {sorted(wanted)}", lambda: wanted <= items() and items(),
                          timeout=10)
         log(f"the home folder shows {sorted(shown)}")
+        blocat = next(n for n in children(self.list_view) if name(n) == "blocat")
+        if e2e.has_state(blocat, pyatspi.STATE_SELECTABLE):
+            raise Failure("the link into the hung mount can be chosen: loading it would block")
 
         self.step = "repainting while a look-up hangs"
         date = next(n for n in children(self.list_view) if name(n) == "date")
