@@ -30,12 +30,33 @@ export NODE_PATH="${NODE_PATH:+$NODE_PATH:}/usr/share/nodejs"
 emcmake cmake -S . -B build/bench-wasm -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DDETERMINANTI_TESTS=OFF -DDETERMINANTI_BENCH=ON >/dev/null
 cmake --build build/bench-wasm --target determinant_timing
-x87=$(build/bench/bench/determinant_timing)
-soft=$(build/bench-soft/bench/determinant_timing)
-wasm=$(cd build/bench-wasm/bench && node determinant_timing.js)
-echo "== order 10, fastest of 15 runs, milliseconds"
-paste <(echo "$x87") <(echo "$soft") <(echo "$wasm") | awk '
-  BEGIN { printf "%-8s %10s %10s %10s %12s %12s\n", "matrix", "x87", "software", "wasm", "software/x87", "wasm/x87" }
-  { printf "%-8s %10.2f %10.2f %10.2f %12.1f %12.1f\n", $1, $2, $5, $8, $5 / $2, $8 / $2
-    if ($3 != $6 || $3 != $9) { print "FAIL: the builds give different bits: " $3 " " $6 " " $9; bad = 1 } }
-  END { exit bad }'
+# The software type as 64-bit ARM computes it, with fused multiply-adds, where this processor
+# has them.
+names=(x87 software)
+runs=("$(build/bench/bench/determinant_timing)" "$(build/bench-soft/bench/determinant_timing)")
+if grep -qw fma /proc/cpuinfo; then
+  cmake -S . -B build/bench-soft-fma -G Ninja -DCMAKE_BUILD_TYPE=Release -DDETERMINANTI_TESTS=OFF \
+    -DDETERMINANTI_UI=OFF -DDETERMINANTI_BENCH=ON -DDETERMINANTI_SOFT_EXTENDED=ON \
+    -DCMAKE_CXX_FLAGS=-mfma >/dev/null
+  cmake --build build/bench-soft-fma --target determinant_timing
+  names+=(software+fma)
+  runs+=("$(build/bench-soft-fma/bench/determinant_timing)")
+fi
+names+=(wasm)
+runs+=("$(cd build/bench-wasm/bench && node determinant_timing.js)")
+echo "== order 10, fastest of 15 runs, milliseconds (the ratio to x87 in brackets)"
+for i in "${!runs[@]}"; do echo "${names[$i]}"; echo "${runs[$i]}"; done | awk '
+  NF == 1 { name[++n] = $1; next }
+  { t[n, $1] = $2; bits[n, $1] = $3; rows[$1] = 1 }
+  END {
+    printf "%-8s", "matrix"; for (i = 1; i <= n; i++) printf " %20s", name[i]; print ""
+    for (r in rows) {
+      printf "%-8s", r
+      for (i = 1; i <= n; i++) printf " %12.2f (%5.1f)", t[i, r], t[i, r] / t[1, r]
+      print ""
+      for (i = 2; i <= n; i++) if (bits[i, r] != bits[1, r]) {
+        print "FAIL: " name[i] " gives " bits[i, r] " where x87 gives " bits[1, r]; bad = 1
+      }
+    }
+    exit bad
+  }'
