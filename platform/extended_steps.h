@@ -14,6 +14,7 @@
 // extended type instead. A store beyond the Double range cannot come from splittable operands.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -76,7 +77,7 @@ inline double ProductError(const SplitDouble& a, const SplitDouble& b, double p)
 #endif
 }
 
-inline double Abs(double x) { return __builtin_fabs(x); }
+inline double Abs(double x) { return std::fabs(x); }
 
 // 1.5 * 2^52 times the extended format's last place in the binade of x: |x| without its
 // fraction, times 1.5 * 2^-11. Then y + C - C rounds a y well below C to that place, ties to
