@@ -44,7 +44,7 @@ QString ShownName(const std::string& name);
 // wait, a look-up of their own, or a patience (see TFolderReadOptions; foldersOnly is the
 // model's).
 struct TFolderReading {
-  std::chrono::milliseconds wait{30};
+  std::chrono::milliseconds wait{20};
   TFolderReadOptions read;
 };
 void SetFolderReading(TFolderReading reading);
