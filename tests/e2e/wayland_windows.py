@@ -2,11 +2,12 @@
 """Reads a Qt program's WAYLAND_DEBUG=client log and tells whether it shows its window and a
 box over it, both drawn.
 
-Usage: wayland_windows.py LOG APP_ID TITLE
+Usage: wayland_windows.py LOG APP_ID TITLE [--alone]
 
 Exit status 0 when the log shows an xdg toplevel with the app id APP_ID and the title TITLE,
 and a second toplevel whose parent it is; each on a surface that had a buffer attached and
-committed after the compositor's first configure. Prints what it found either way.
+committed after the compositor's first configure. With --alone: 0 when the window is drawn
+and nothing over it, 2 when a box is over it. Prints what it found either way.
 """
 import re
 import sys
@@ -69,9 +70,10 @@ def read(lines):
 
 
 def main():
-    if len(sys.argv) != 4:
+    if len(sys.argv) not in (4, 5) or sys.argv[4:] not in ([], ["--alone"]):
         sys.exit(__doc__)
-    log, app_id, title = sys.argv[1:]
+    log, app_id, title = sys.argv[1:4]
+    alone = sys.argv[4:] == ["--alone"]
     with open(log, errors="replace") as f:
         toplevels = read(f)
     found = ["%s app id %s, title %r, parent %s, %s" % (
@@ -84,6 +86,12 @@ def main():
     if not windows:
         print("wayland: no drawn window with app id %s and title %r" % (app_id, title))
         return 1
+    if alone:
+        if boxes:
+            print("wayland: a box is over the window")
+            return 2
+        print("wayland: the window, drawn, and nothing over it")
+        return 0
     if not boxes:
         print("wayland: no drawn box over the window")
         return 1
