@@ -10,6 +10,8 @@ user meet:
 
   the frame                the window manager's frame of the window lies wholly on the
                            screen, at 100 % and at 150 % (QT_SCALE_FACTOR);
+  one focused object       with the focus in the order box, then in the grid, one object
+                           claims it (the grid's current cell only while the grid has it);
   clicks cell by cell      a long value typed into a cell, then a click on the next cell:
                            the value stays whole and what is typed next goes there;
   a menu command in an     Alt+P, C while a cell is typed into: the value is computed from
@@ -22,8 +24,9 @@ user meet:
   one focus move           a screen command from the loaded screen to a save screen moves
                            the reader's focus once;
   Enter in the views       Tab into the file list, Enter on the item with the focus frame
-                           opens it; after a folder opens, Enter works again; the save tree
-                           starts on the home folder.
+                           opens it and the reader hears the list's new current item, not
+                           the tree's; Enter on it loads it and the list tells the order;
+                           the save tree starts on the home folder, in view.
 
 With --frame-only only the frame is checked (a run on an 800 x 600 screen).
 Every wait is bounded; on a failure the script says what it waited for and exits 1.
@@ -266,11 +269,18 @@ class Desktop(e2e.Session):
             raise Failure(f"opening a folder in the list told the tree's {told_tree}")
         if has_state(first, pyatspi.STATE_SELECTED):
             raise Failure("opening the folder selected its first file")
-        # Enter again on the current file loads it.
+        # Enter again on the current file loads it; the reader hears the order loaded where
+        # the focus stays, in the list.
+        since = time.monotonic()
         key("Return")
         wait_for("the loaded order", lambda: self.window.find(
             "label", "Ordinul determinantului este n=2"))
-        log("Enter opened the current folder, the list told its first file, Enter loaded it")
+        wait_for("the list's description to tell the order loaded", lambda: any(
+            source == list_view and detail == "Ordinul determinantului este n=2"
+            for source, detail in heard("object:property-change:accessible-description",
+                                        since)), timeout=5)
+        log("Enter opened the current folder, the list told its first file, Enter loaded it "
+            "and the list told the order")
         return list_view
 
     def one_focus_move(self, list_view):
