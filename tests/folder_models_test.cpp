@@ -169,6 +169,35 @@ TEST(NaturalCompare, RunsOfDigitsCompareByValueAndTheRestCaseFolded) {
   }
 }
 
+// A renamed item moves to where its new name belongs, up or down, folders staying first; the
+// item a view holds (a persistent index) moves with it.
+TEST_F(FolderModels, ARenamedItemMovesToItsPlace) {
+  for (const char* name : {"b", "c2", "c10", "d"}) MakeFile(root_ / name);
+  fs::create_directory(root_ / "sub");
+  TFolderListModel model;
+  QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  ASSERT_TRUE(model.SetFolder(root_.string()));
+  ASSERT_TRUE(Within(5s, [&] { return !model.Reading(); }));
+  const struct {
+    const char* from;
+    const char* to;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"d", "a", {"sub", "a", "b", "c2", "c10"}},          // up, to the first file
+      {"a", "z", {"sub", "b", "c2", "c10", "z"}},          // down, to the end
+      {"z", "c3", {"sub", "b", "c2", "c3", "c10"}},        // into the middle, by value
+      {"c3", "c3x", {"sub", "b", "c2", "c3x", "c10"}},     // in place
+      {"sub", "zsub", {"zsub", "b", "c2", "c3x", "c10"}},  // a folder stays first
+  };
+  for (const auto& c : cases) {
+    const QPersistentModelIndex held = model.IndexOf(c.from);
+    ASSERT_TRUE(model.setData(held, QString::fromUtf8(c.to), Qt::EditRole)) << c.to;
+    EXPECT_EQ(Names(model), c.names) << c.to;
+    EXPECT_EQ(model.Name(held), c.to);
+    EXPECT_TRUE(fs::exists(root_ / c.to)) << c.to;
+  }
+}
+
 // A folder of many files, read in small batches that fall all over the list: the rows come
 // in as they are read, the model stays consistent throughout, and the end is the whole folder
 // in order, each name once.
