@@ -7,9 +7,12 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <utility>
+
+#include "platform/path_text.h"
 
 namespace {
 
@@ -293,4 +296,15 @@ std::optional<bool> IsFolderWithin(const std::string& path, std::chrono::millise
   probe->abandoned = true;
   abandonedThreads.fetch_add(1);
   return std::nullopt;
+}
+
+bool RenameItem(const std::string& folder, const std::string& from, const std::string& to) {
+  if (to.empty() || to == "." || to == ".." || to.find('/') != std::string::npos ||
+      to.find('\0') != std::string::npos) {
+    return false;
+  }
+  struct stat st;
+  const std::string target = ChildPath(folder, to);
+  if (::lstat(target.c_str(), &st) == 0) return false;
+  return ::rename(ChildPath(folder, from).c_str(), target.c_str()) == 0;
 }

@@ -97,3 +97,8 @@ constexpr int kMaxAbandonedFolderThreads = 32;
 // Whether path names a folder (following links), asked on a thread of its own: nothing when
 // the answer did not come within patience.
 std::optional<bool> IsFolderWithin(const std::string& path, std::chrono::milliseconds patience);
+
+// Renames the item from in folder to the name to. A name that holds a separator or is empty,
+// and a name that another item already has, are refused, as the file system would otherwise
+// move the item or replace the other one. False when refused or when the rename fails.
+bool RenameItem(const std::string& folder, const std::string& from, const std::string& to);

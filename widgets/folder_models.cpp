@@ -1,7 +1,5 @@
 #include "widgets/folder_models.h"
 
-#include <sys/stat.h>
-
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -25,20 +23,6 @@ bool EntryLess(const TNameOrder& order, const TFolderEntry& a, const TFolderEntr
   if (a.isFolder != b.isFolder) return a.isFolder;
   const int by = order.Compare(ShownName(a.name), ShownName(b.name));
   return by != 0 ? by < 0 : a.name < b.name;
-}
-
-// Renames the item from in folder to the name typed. A name that holds a separator or is
-// empty, and a name that another item already has, are refused, as the file system would
-// otherwise move the item or replace the other one.
-bool RenameItem(const std::string& folder, const std::string& from, const std::string& to) {
-  if (to.empty() || to == "." || to == ".." || to.find('/') != std::string::npos ||
-      to.find('\0') != std::string::npos) {
-    return false;
-  }
-  struct stat st;
-  const std::string target = ChildPath(folder, to);
-  if (::lstat(target.c_str(), &st) == 0) return false;
-  return ::rename(ChildPath(folder, from).c_str(), target.c_str()) == 0;
 }
 
 // One item to put in, at its row in the list as it stands once the batch is in.
