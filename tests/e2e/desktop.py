@@ -312,6 +312,15 @@ class Desktop(e2e.Session):
                           f"{[describe(m) for m in moves]}")
         log(f"the save screen moved the focus once, to {describe(moves[-1])}")
 
+        self.step = "Enter in the save tree"
+        # Enter on the folder with the focus frame, which nothing has selected, chooses it.
+        key("Return")
+        path_edit = wait_for("the path field", lambda: self.showing_edit("Calea fisierului:"))
+        chosen = wait_for("the path field to hold the home folder", lambda: text(path_edit))
+        if chosen != os.path.join(self.scratch, "home"):
+            raise Failure(f"Enter in the save tree chose {chosen!r}, not the home folder")
+        log("Enter in the save tree chose the home folder it started on")
+
 
 def main():
     args = sys.argv[1:]
