@@ -270,6 +270,8 @@ TEST_F(FolderModels, F5AndLeavingTheScreenCancelTheReadUnderWay) {
 
   QTest::keyClick(list, Qt::Key_F5);
   EXPECT_TRUE(model->Reading());
+  ASSERT_TRUE(Within(5s, [&] { return model->rowCount() == 1; }));
+  QTest::qWait(50);
   EXPECT_EQ(Names(*model), (std::vector<std::string>{"a.txt"}));
 
   window.hide();
