@@ -9,9 +9,11 @@
 #     dated from the last commit, or outside git from the changelog's latest entry;
 #   - the icon: an SVG and a PNG of each theme size, drawn at the size its folder names;
 #   - the menu entry: desktop-file-validate, a file argument (%f) for text files, a generic
-#     name, and the window class it names is its own file name;
+#     name, the program's name untranslated, and the window class it names is its own file
+#     name;
 #   - the AppStream metadata: appstreamcli validate --pedantic --no-net, it launches that
-#     entry, its release has notes, and the licences are MIT and FSFAP or CC0-1.0;
+#     entry, its release has notes, a developer in both forms, the name untranslated, and the
+#     licences are MIT and FSFAP or CC0-1.0;
 #   - the web address (DETERMINANTI_HOMEPAGE): with none, no <url>, no <screenshots>, no
 #     Source: and no Homepage:; with one, those name it and the screenshots are the README's
 #     pictures under it. The metadata is also written and validated with a sample address;
@@ -126,6 +128,8 @@ key() { sed -n "s/^$1=//p" "$entry"; }
 [[ $(key StartupWMClass) == "$id" ]] || fail "StartupWMClass '$(key StartupWMClass)' is not $id"
 [[ $(key Icon) == determinanti ]] || fail "the entry names the icon '$(key Icon)'"
 [[ -n $(key GenericName) ]] || fail "the entry has no GenericName"
+# The program's name is Romanian in every language, as the program is.
+grep -q '^Name\[' "$entry" && fail "the entry translates the program's name"
 
 # The metadata. appstreamcli before AppStream 1.0 (Debian 12's) does not know <developer>
 # yet and says so; nothing else may be said.
@@ -154,6 +158,7 @@ assert root.findtext("metadata_license") in ("FSFAP", "CC0-1.0"), root.findtext(
 for release in root.iter("release"):
     assert release.find("description/p") is not None, "no notes for " + release.get("version")
 assert root.find("developer/name") is not None and root.findtext("developer_name")
+assert [n.text for n in root.findall("name")] == ["Calculul determinantilor"], "translated name"
 PYTHON
 else
   fail "no $metainfo"
