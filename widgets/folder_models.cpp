@@ -1,7 +1,6 @@
 #include "widgets/folder_models.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
@@ -143,28 +142,31 @@ class TFolderFeed {
     TFolderReadOptions options = Settings().read;
     options.foldersOnly = foldersOnly;
     auto mirror = std::make_shared<TSortedMirror>(foldersOnly);
-    read_ = std::make_unique<TFolderRead>(path, options,
-                                          [inbox = inbox_, mirror, context](TFolderBatch&& batch) {
-                                            TFeedBatch sorted = mirror->Take(std::move(batch));
-                                            std::lock_guard lock(inbox->mutex);
-                                            if (!inbox->alive) return;
-                                            inbox->ended = inbox->ended || sorted.last;
-                                            inbox->batches.push_back(std::move(sorted));
-                                            inbox->arrived.notify_all();
-                                            if (inbox->wakePosted) return;
-                                            inbox->wakePosted = true;
-                                            // context lives while the feed does, and the feed's end
-                                            // waits for this lock.
-                                            QMetaObject::invokeMethod(
-                                                context,
-                                                [weak = std::weak_ptr<TInbox>(inbox)] {
-                                                  // Both on the window's thread: a feed that has
-                                                  // gone has said so here.
-                                                  const auto still = weak.lock();
-                                                  if (still && still->alive) still->onReady();
-                                                },
-                                                Qt::QueuedConnection);
-                                          });
+    auto sink = [inbox = inbox_, mirror, context](TFolderBatch&& batch) {
+      {
+        // A feed that has gone needs no sorting done for it.
+        std::lock_guard lock(inbox->mutex);
+        if (!inbox->alive) return;
+      }
+      TFeedBatch sorted = mirror->Take(std::move(batch));
+      std::lock_guard lock(inbox->mutex);
+      if (!inbox->alive) return;
+      inbox->ended = inbox->ended || sorted.last;
+      inbox->batches.push_back(std::move(sorted));
+      inbox->arrived.notify_all();
+      if (inbox->wakePosted) return;
+      inbox->wakePosted = true;
+      // context lives while the feed does, and the feed's end waits for this lock.
+      QMetaObject::invokeMethod(
+          context,
+          [weak = std::weak_ptr<TInbox>(inbox)] {
+            // Both on the window's thread: a feed that has gone has said so here.
+            const auto still = weak.lock();
+            if (still && still->alive) still->onReady();
+          },
+          Qt::QueuedConnection);
+    };
+    read_ = std::make_unique<TFolderRead>(path, options, std::move(sink));
   }
   ~TFolderFeed() {
     {
