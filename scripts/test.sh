@@ -15,9 +15,13 @@
 # order the stages are named, after every stage passed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh --test
 JOBS=${JOBS:-$(nproc)}
+if [[ ! $JOBS =~ ^[1-9][0-9]*$ ]]; then
+  echo "test.sh: JOBS must be a count of jobs, not '$JOBS'" >&2
+  exit 2
+fi
 export JOBS
+scripts/setup.sh --test
 export QT_QPA_PLATFORM=offscreen
 tracked() { git diff HEAD --binary | sha256sum; }
 before=$(tracked)
