@@ -586,13 +586,15 @@ TTextWriter::TTextWriter(const std::string& path) {
     base.Reset(folder.Release());
   }
   base.Reset();
-  if (exists) CheckReplaceable(folder_, name_, st, target_);
 
   // The new file starts with no more than the owner's rights of the file it replaces, so no
   // other user can open it before it has the old file's rights.
   const mode_t createMode = exists ? (st.st_mode & S_IRWXU) : 0666;
   const bool haveProc = ::access("/proc/self/fd", X_OK) == 0;
+  // From here on the writer holds folder_, which no destructor closes while the constructor
+  // has not returned: every failure goes through Discard.
   try {
+    if (exists) CheckReplaceable(folder_, name_, st, target_);
     if (unnamedTemporaries && haveProc) {
       do {
         fd_ = ::openat(folder_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, createMode);

@@ -149,6 +149,14 @@ class FilesTest : public ::testing::Test {
     return names;
   }
 
+  // How many descriptors the process holds: an operation that fails must close what it opened,
+  // or every refused save costs the window a descriptor until none is left.
+  static std::size_t OpenDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+    return count;
+  }
+
   // Mounts a file system for the test; false (with the reason in why) where that is not
   // permitted, as in a container without the right to mount.
   bool Mount(const char* source, const std::string& target, const char* type, unsigned long flags,
@@ -1028,11 +1036,14 @@ TEST_F(FilesTest, WritesThatCannotBeginAreRefusedAndTouchNothing) {
   };
   const std::set<std::string> before = Names(dir_);
   for (const Case& c : cases) {
+    const std::size_t descriptors = OpenDescriptors();
     EXPECT_EQ(Outcome([&] { WriteDataFile(c.path, 1, Filled(1)); }), c.outcome)
         << Visible(c.path.substr(dir_.size()));
     EXPECT_EQ(Outcome([&] { WriteResultFile(c.path, "1"); }), c.outcome)
         << Visible(c.path.substr(dir_.size()));
     EXPECT_EQ(Names(dir_), before);
+    EXPECT_EQ(OpenDescriptors(), descriptors)
+        << "left open by " << Visible(c.path.substr(dir_.size(), 40));
   }
   EXPECT_EQ(Get(Path("readonly.txt")), "old bytes");
   EXPECT_EQ(Names(Path("folder")), std::set<std::string>{"inside.txt"});
@@ -1543,19 +1554,21 @@ TEST_F(FilesTest, FilesThatCannotBeOpenedOrReadAreIoErrors) {
       {Path("removed.txt"), "EInOutError 2: File not found"},
       {Path("nofolder/d.txt"), "EInOutError 3: Invalid filename"},
       {Path("plain/d.txt"), "EInOutError 3: Invalid filename"},
-      // A folder opens and its first read is refused.
       {Path("folder"), "EInOutError 5: File access denied"},
       {Path(std::string(300, 'n')), "EInOutError 206: I/O error 206"},
       {Path("deep/" + std::string(5000, 'd')), "EInOutError 206: I/O error 206"},
       {Path(std::string("plain\0.txt", 10)), "EInOutError 3: Invalid filename"},
   };
   for (const Case& c : cases) {
+    const std::size_t descriptors = OpenDescriptors();
     Order = 2;
     Matrix = Filled(9);
     EXPECT_EQ(Outcome([&] { ReadDataFile(c.path); }), c.outcome)
         << Visible(c.path.substr(dir_.size()));
     EXPECT_EQ(Order, 2);
     EXPECT_EQ(Matrix, Filled(9));
+    EXPECT_EQ(OpenDescriptors(), descriptors)
+        << "left open by " << Visible(c.path.substr(dir_.size(), 40));
   }
 }
 
