@@ -776,6 +776,78 @@ std::string Attribute(const std::string& path, const char* name) {
   return n < 0 ? "(none)" : value.substr(0, static_cast<std::size_t>(n));
 }
 
+// The name is looked at again just before the rename, as at the start: what another program
+// put there while the save was being written is refused when the start would have refused it
+// (a read-only file, a folder, a link, which is not followed then, and in a shared sticky
+// folder another user's file), and stays as it was put; a plain file is replaced. Nothing of
+// the save is left beside it, with either kind of temporary.
+TEST_F(FilesTest, WhatAppearsAtTheNameWhileASaveRunsIsLookedAtBeforeTheRename) {
+  const std::string denied = "EInOutError 5: File access denied";
+  enum Planted { kPlainFile, kReadOnlyFile, kFolder, kLink, kAnotherUsersFile };
+  struct Case {
+    const char* what;
+    Planted put;
+    std::string outcome;
+  };
+  const std::vector<Case> cases = {
+      {"a plain file", kPlainFile, "ok"},
+      {"a read-only file", kReadOnlyFile, denied},
+      {"a folder", kFolder, denied},
+      {"a link to another file", kLink, denied},
+      {"another user's file in a shared sticky folder", kAnotherUsersFile, denied},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  int index = 0;
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      if (c.put == kAnotherUsersFile && ::geteuid() != 0) continue;
+      SCOPED_TRACE(std::string(c.what) + (unnamed ? ", unnamed temporary" : ", named temporary"));
+      const std::string folder = Path("f") + IntToStr(index++);
+      ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+      if (c.put == kAnotherUsersFile) {
+        ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+      }
+      const std::string target = folder + "/d.txt", other = Path("other") + IntToStr(index);
+      Put(other, "other");
+      SetUnnamedTemporariesForTesting(unnamed);
+      const std::string outcome = Outcome([&] {
+        TTextWriter writer(target);
+        writer.WriteLn("saved");
+        switch (c.put) {
+          case kFolder:
+            fs::create_directory(target);
+            break;
+          case kLink:
+            fs::create_symlink(other, target);
+            break;
+          default:
+            Put(target, "put there");
+            if (c.put == kReadOnlyFile) {
+              ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+            }
+            if (c.put == kAnotherUsersFile) {
+              ASSERT_EQ(::chown(target.c_str(), 3333, 3333), 0);
+            }
+        }
+        writer.Close();
+      });
+      SetUnnamedTemporariesForTesting(true);
+      EXPECT_EQ(outcome, c.outcome);
+      EXPECT_EQ(Names(folder), std::set<std::string>{"d.txt"});
+      EXPECT_EQ(Get(other), "other");
+      struct stat st;
+      ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+      if (c.put == kFolder) {
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+      } else if (c.put == kLink) {
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+      } else {
+        EXPECT_EQ(Get(target), c.outcome == "ok" ? "saved\r\n" : "put there");
+      }
+    }
+  }
+}
+
 // The name of the temporary that a save into folder leaves when it is killed after text has
 // gone to the disk (a text under 64 KiB stays in memory, and the temporary empty). The save
 // uses a named temporary, as on a file system without unnamed ones.
