@@ -35,8 +35,8 @@ constexpr TCodeMessage kCodeMessages[] = {
 };
 
 // How the C library's errors map to those codes: onto the listed codes where one means the
-// same, onto the system error code of the same meaning where the user's platform has one
-// (1117, 1921, ...), and every other errno e onto kUnlistedErrnoBase + e, so that no system
+// same, onto the Windows system error code of the same meaning where there is one (1117,
+// 1921, ...), and every other errno e onto kUnlistedErrnoBase + e, so that no system
 // number reads as one of the listed codes (EIO is 5, which means "File access denied").
 // ENOENT is 3 instead of 2 when the folder that should hold the file does not exist (see
 // InOutErrorFromErrno). text_file.h shows the table.

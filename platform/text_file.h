@@ -19,8 +19,9 @@
 std::string InOutErrorMessage(int code);
 
 // The error for a C library call on path that failed with errno err, as a code of the table
-// above where one means the same, else the user's platform's system error code of that meaning,
-// else kUnlistedErrnoBase + err (a system number never reads as a listed code: EIO is 5):
+// above where one means the same, else the Windows system error code of that meaning (the
+// numbering that the listed codes come from), else kUnlistedErrnoBase + err (so that a system
+// number never reads as a listed code: EIO is 5):
 //   errno                                      code  message
 //   ENOENT                                     2     "File not found"
 //   ENOENT (the folder is missing), ENOTDIR    3     "Invalid filename"
