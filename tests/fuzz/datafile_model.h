@@ -15,7 +15,6 @@
 
 #include "engine/determinant.h"
 #include "files/datafile.h"
-#include "numtext/numtext.h"
 #include "platform/extended.h"
 #include "tests/support/exact_model.h"
 
