@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -25,46 +24,12 @@
 #include "platform/exceptions.h"
 #include "platform/text_file.h"
 #include "tests/fuzz/datafile_model.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "fuzz_datafile_file: %s\n", what);
-    std::abort();
-  }
-}
-
-// A folder of this run's own, removed when it ends; in memory where the system has such a
-// folder, as each save waits for the disk.
-const std::string& Folder() {
-  // Never destroyed: the removal at exit still needs it.
-  static const std::string& folder = *[] {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = tmp && *tmp                                 ? tmp
-                             : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
-                                                                         : "/tmp";
-    auto* pattern = new std::string(base + "/fuzz_datafile_file-XXXXXX");
-    Check(::mkdtemp(pattern->data()) != nullptr, "no folder for the files");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Folder(), ignored);
-    });
-    return pattern;
-  }();
-  return folder;
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  Check(out.good(), "cannot write the input file");
-}
-
-std::string Get(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// The folder where the files of this run stand.
+const std::string& Folder() { return ScratchFolder("fuzz_datafile_file"); }
 
 // Byte 0: bit 4 turns the filler on, bits 0-1 pick the boundary, bits 2-3 the filler (spaces,
 // digits, CRs or Ctrl-Zs), bit 5 the named temporary for the writes. Byte 1 mod 8: how many

@@ -27,7 +27,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
@@ -39,47 +38,14 @@
 #include "platform/exceptions.h"
 #include "platform/text_file.h"
 #include "tests/fuzz/datafile_model.h"
+#include "tests/fuzz/fuzz_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "fuzz_save: %s\n", what);
-    std::abort();
-  }
-}
-
-// A folder of this run's own, removed when it ends; in memory where the system has such a
-// folder, as each save waits for the disk.
-const std::string& Folder() {
-  static const std::string& folder = *[] {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = tmp && *tmp                                 ? tmp
-                             : std::filesystem::is_directory("/dev/shm") ? "/dev/shm"
-                                                                         : "/tmp";
-    auto* pattern = new std::string(base + "/fuzz_save-XXXXXX");
-    Check(::mkdtemp(pattern->data()) != nullptr, "no folder for the files");
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(Folder(), ignored);
-    });
-    return pattern;
-  }();
-  return folder;
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  Check(out.good(), "cannot write a file of the scene");
-}
-
-std::string Get(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+// The folder where the files of this run stand.
+const std::string& Folder() { return ScratchFolder("fuzz_save"); }
 
 // Every name under folder with what it is: a link's text, a file's bytes, a folder.
 std::set<std::string> Scene(const std::string& folder) {
