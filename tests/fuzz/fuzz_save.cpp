@@ -226,12 +226,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const bool direct = !dataFile && (changes || dropped);
   if (failing && expected == "ok" && !(direct && dropped)) {
-    static constexpr int kErrors[] = {ENOSPC, EIO, EDQUOT, EFBIG, EPERM};
+    // Each error with what the user is shown for it.
+    static const struct {
+      int err;
+      const char* shown;
+    } kErrors[] = {
+        {ENOSPC, "EInOutError 112: I/O error 112"},   {EIO, "EInOutError 1117: I/O error 1117"},
+        {EDQUOT, "EInOutError 112: I/O error 112"},   {EFBIG, "EInOutError 223: I/O error 223"},
+        {EPERM, "EInOutError 5: File access denied"},
+    };
     allowed = static_cast<std::size_t>(data[2]) * 700;
-    failure = kErrors[data[3] % 5];
-    if (bytes.size() > allowed) {
-      expected = Outcome([&] { throw InOutErrorFromErrno(failure, path); });
-    }
+    failure = kErrors[data[3] % 5].err;
+    if (bytes.size() > allowed) expected = kErrors[data[3] % 5].shown;
     SetWriteCallForTesting(FailingWrite);
   }
   if (direct && dropped && expected == "ok") expected = "dropped";
