@@ -29,10 +29,11 @@ logs=build/logs
 rm -rf "$logs"
 mkdir -p "$logs"
 
-# The builds start together. The test build leads to the real-window test, the longest chain
-# of stages: it has JOBS compilers. The five beside it have a quarter of that each, at a
-# lower priority, so that together they neither starve it nor fill the memory.
-sideJobs=$(((JOBS + 3) / 4))
+# The builds start together. The test build leads to the real-window tests, the longest chain
+# of stages: it has JOBS compilers. The six beside it have a third of that each, so that
+# together they do not fill the memory (a compiler of a window test takes 0.5 GB). No lower
+# priority for them: on a shared machine it would leave them the others' leftovers.
+sideJobs=$(((JOBS + 2) / 3))
 build() {
   local dir=$1
   shift
@@ -43,7 +44,7 @@ side_build() {
   local dir=$1
   shift
   cmake -S . -B "$dir" -G Ninja -DDETERMINANTI_WERROR=ON "$@"
-  nice -n 10 cmake --build "$dir" -j "$sideJobs"
+  cmake --build "$dir" -j "$sideJobs"
 }
 unit_tests() { ctest --test-dir "$1" --output-on-failure -j "$JOBS" "${@:2}"; }
 
@@ -250,7 +251,7 @@ stage desktop --after build tests/e2e/desktop.sh build/test/Determinanti
 stage large-folders --after build tests/e2e/large_folders.sh build/test/Determinanti
 stage wayland --after build tests/e2e/wayland.sh build/test/Determinanti
 stage package --after build --show tests/package/check_package.sh build/test
-stage subproject env CMAKE_BUILD_PARALLEL_LEVEL="$sideJobs" nice -n 10 \
+stage subproject env CMAKE_BUILD_PARALLEL_LEVEL="$sideJobs" \
   tests/subproject/check.py build/subproject
 stage soft soft_tests
 stage arm64-build arm64_build
@@ -259,7 +260,7 @@ stage arm64-package --after arm64-build --show arm64_package
 stage sanitize sanitizer_tests
 stage fuzz-build fuzz_build
 # The web edition: the core's tests under node, the page in headless Chromium.
-stage web env CMAKE_BUILD_PARALLEL_LEVEL="$sideJobs" JOBS="$sideJobs" nice -n 10 tests/web/web_test.sh
+stage web env CMAKE_BUILD_PARALLEL_LEVEL="$sideJobs" JOBS="$sideJobs" tests/web/web_test.sh
 for source in tests/fuzz/fuzz_*.cpp; do
   name=$(basename "$source" .cpp)
   stage "$name" --after fuzz-build --show fuzz "$name"
