@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -419,6 +420,79 @@ TEST_F(ShellViews, TheTreeTellsAReaderNoHeaderText) {
   EXPECT_EQ(headers, std::vector<std::string>(headers.size(), ""));
   ASSERT_FALSE(folders.empty());
   EXPECT_EQ(folders.front(), "/");
+}
+
+// The names of a view's accessible children that claim the focus, by its children and by its
+// table's cells (a reader asks either way).
+std::vector<std::string> FocusedItems(QWidget* view) {
+  std::vector<std::string> names;
+  QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(view);
+  if (accessible == nullptr) return {"no interface"};
+  for (int i = 0; i < accessible->childCount(); ++i) {
+    QAccessibleInterface* child = accessible->child(i);
+    if (child && child->state().focused)
+      names.push_back(child->text(QAccessible::Name).toStdString());
+  }
+  if (QAccessibleTableInterface* table = accessible->tableInterface()) {
+    for (int row = 0; row < table->rowCount(); ++row) {
+      QAccessibleInterface* cell = table->cellAt(row, 0);
+      if (cell && cell->state().focused)
+        names.push_back("cell " + cell->text(QAccessible::Name).toStdString());
+    }
+  }
+  if (QAccessibleInterface* focus = accessible->focusChild())
+    names.push_back("focus child " + focus->text(QAccessible::Name).toStdString());
+  return names;
+}
+
+// Only the object with the keyboard focus claims it: a view's current item while its view
+// has the focus, nothing in a view that another control has it from.
+TEST_F(ShellViews, OnlyTheViewWithTheFocusHasAFocusedItem) {
+  auto* other = new QLineEdit;
+  window_->layout()->addWidget(other);
+  window_->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  ShowRootFolder();
+  list_->setCurrentIndex(list_->FolderModel()->IndexOf("B.txt"));
+  const std::string root = QFile::decodeName(QByteArray::fromStdString(root_)).toStdString();
+  const std::string rootName = root.substr(root.rfind('/') + 1);
+  const std::vector<std::string> listFocused{"B.txt", "cell B.txt", "focus child B.txt"};
+  const std::vector<std::string> none;
+  struct Case {
+    QWidget* focus;
+    std::vector<std::string> list, tree;
+  };
+  auto check = [&](const char* step) {
+    for (const Case& c : std::vector<Case>{{other, none, none},
+                                           {list_, listFocused, none},
+                                           {tree_, none, {rootName, "focus child " + rootName}},
+                                           {other, none, none}}) {
+      c.focus->setFocus();
+      ASSERT_TRUE(c.focus->hasFocus()) << step;
+      const char* where = c.focus == other ? "another control" : c.focus == list_ ? "list" : "tree";
+      EXPECT_EQ(FocusedItems(list_), c.list) << step << ", focus in " << where;
+      std::vector<std::string> tree = FocusedItems(tree_);
+      // The tree's table has one column of folders: its cells are its children.
+      tree.erase(std::remove_if(tree.begin(), tree.end(),
+                                [](const std::string& n) { return n.rfind("cell ", 0) == 0; }),
+                 tree.end());
+      EXPECT_EQ(tree, c.tree) << step << ", focus in " << where;
+    }
+  };
+  check("first shown");
+  // Qt makes its items afresh when the rows change: the new ones are ours as well. (While a
+  // reader runs Qt tells the views' tables of the change; the offscreen platform runs none.)
+  list_->OpenFolder(root_ + "/b_folder");
+  ASSERT_EQ(list_->FolderPath(), root_ + "/b_folder");
+  list_->OpenFolder(root_);
+  ASSERT_EQ(list_->FolderPath(), root_);
+  for (QWidget* view : std::initializer_list<QWidget*>{list_, tree_}) {
+    QAccessibleTableModelChangeEvent reset(view, QAccessibleTableModelChangeEvent::ModelReset);
+    QAccessible::queryAccessibleInterface(view)->tableInterface()->modelChange(&reset);
+  }
+  list_->setCurrentIndex(list_->FolderModel()->IndexOf("B.txt"));
+  tree_->setCurrentIndex(tree_->FolderModel()->IndexOf(root_));
+  check("after another folder");
 }
 
 }  // namespace

@@ -10,6 +10,10 @@
 //   the order box would be read as "3" once an order is picked.)
 void InstallAccessibleInterfaces();
 
+// Installs, once, the interfaces of the folder tree and the file list: Qt's own, except that
+// the current item claims the focus only while its view has it.
+void InstallFolderViewInterfaces();
+
 // Tells a screen reader text by the control that has the focus, where the user's attention
 // is: its accessible description becomes text, and readers speak a description change of the
 // focused object. Its own description comes back when the focus leaves it. Nothing is told

@@ -12,6 +12,7 @@
 
 #include "platform/folder_reader.h"
 #include "platform/path_text.h"
+#include "widgets/accessibility.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ bool IsEnter(const QKeyEvent* event) {
 
 TShellTreeView::TShellTreeView(QWidget* parent)
     : QTreeView(parent), model_(new TFolderTreeModel(this)) {
+  InstallFolderViewInterfaces();
   setModel(model_);
   setHeaderHidden(true);
   setIndentation(kTreeIndent);
@@ -261,6 +263,7 @@ void TUniformItemDelegate::Measure(const QAbstractItemModel* model, int first, i
 
 TShellListView::TShellListView(QWidget* parent)
     : QListView(parent), model_(new TFolderListModel(this)) {
+  InstallFolderViewInterfaces();
   setModel(model_);
   // Names in columns, filled top to bottom, as a list of names is read.
   setViewMode(QListView::ListMode);

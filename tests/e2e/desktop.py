@@ -10,8 +10,9 @@ user meet:
 
   the frame                the window manager's frame of the window lies wholly on the
                            screen, at 100 % and at 150 % (QT_SCALE_FACTOR);
-  one focused object       with the focus in the order box, then in the grid, one object
-                           claims it (the grid's current cell only while the grid has it);
+  one focused object       with the focus in the order box, then in the grid, then in the
+                           file list, one object claims it (a grid's cell or a view's item
+                           only while its grid or view has it);
   clicks cell by cell      a long value typed into a cell, then a click on the next cell:
                            the value stays whole and what is typed next goes there;
   a menu command in an     Alt+P, C while a cell is typed into: the value is computed from
@@ -255,6 +256,9 @@ class Desktop(e2e.Session):
         key("Tab")
         self.expect_focus("the file list", list_view)
         wait_for("the folder 'date' first in the list", lambda: self.list_item(list_view, "date"))
+        # The tree's current folder does not claim the focus as well.
+        self.check_one_focused("the file list", lambda n: n.parent == list_view and
+                               name(n) == "date")
         since = time.monotonic()
         # The focus frame is on "date", which nothing has selected: Enter opens it.
         key("Return")
