@@ -337,7 +337,9 @@ QList<QAccessibleInterface*> TItemAccessible::rowHeaderCells() const {
   return Cell() ? view_->Own(Cell()->rowHeaderCells()) : QList<QAccessibleInterface*>();
 }
 
-// Qt's interface for a view is made by Qt's factories while ours stands aside.
+// Qt's interface for a view is made by Qt's factories while ours stands aside. Qt keeps it
+// in its cache for the view as well; ours, cached last, is the one found from then on, and
+// deletes Qt's when it goes.
 bool makingQts = false;
 
 QAccessibleInterface* FolderViewInterface(const QString& className, QObject* object) {
