@@ -274,3 +274,5 @@ if [[ "$(tracked)" != "$before" ]]; then
   exit 1
 fi
 echo "== all tests passed in $((SECONDS - start)) s (JOBS=$JOBS)"
+# The count in the plain form that tools reading the run's last line understand.
+echo "stages: ${#names[@]} passed, 0 failed"
