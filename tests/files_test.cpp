@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -643,8 +644,12 @@ TEST_F(FilesTest, TheLongestNameAndTheLongestPathCanBeSaved) {
 // ---- Saves that others watch, saves killed part-way, and what a replaced file keeps
 
 // Another user may watch the folder while a private file is saved: nothing that appears there
-// may have rights beyond the owner's, not for a moment. The watcher looks at each new name as
-// soon as the system reports it, and between reports at the whole folder.
+// may have rights beyond the owner's, not for a moment. Where the system lets the test hold
+// every open in the folder until it answers (fanotify, for root), each new file is looked at
+// as it is created, while its creator waits: no scheduling makes that look late. Besides, the
+// watcher looks at each new name as soon as the system reports it, and between reports at the
+// whole folder; the saves go on until it has looked often enough, however seldom a loaded
+// machine lets it run.
 TEST_F(FilesTest, ASaveOverAPrivateFileNeverShowsItToAnyoneElse) {
   Put(Path("private.txt"), "old");
   ASSERT_EQ(::chmod(Path("private.txt").c_str(), 0600), 0);
@@ -654,21 +659,59 @@ TEST_F(FilesTest, ASaveOverAPrivateFileNeverShowsItToAnyoneElse) {
     const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, dir_.c_str(), IN_CREATE | IN_MOVED_TO | IN_ATTRIB), 0);
+    const int held = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC | FAN_NONBLOCK,
+                                     O_RDONLY | O_CLOEXEC | O_LARGEFILE);
+    if (held >= 0) {
+      ASSERT_EQ(::fanotify_mark(held, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD,
+                                dir_.c_str()),
+                0)
+          << std::strerror(errno);
+    }
     std::atomic<bool> ready{false}, done{false};
+    std::atomic<int> looks{0};
     std::vector<std::string> exposed;
-    int looks = 0;
+    int newFilesHeld = 0;  // opens of files other than the target, looked at while held
     std::thread watcher([&] {
       const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ready = true;
-      const auto look = [&](const char* name) {
-        struct stat st;
-        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return;
+      const auto judge = [&](const std::string& what, const struct stat& st) {
         ++looks;
         if ((st.st_mode & 077) != 0)
-          exposed.push_back(name + (" mode " + std::to_string(st.st_mode & 0777)));
+          exposed.push_back(
+              (std::ostringstream() << what << " mode " << std::oct << (st.st_mode & 0777)).str());
       };
+      const auto look = [&](const char* name) {
+        struct stat st;
+        if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) judge(name, st);
+      };
+      // Answers every held open, after a look at the file through the descriptor it comes
+      // with (an unnamed temporary has no name to look it up by).
+      const auto answerHeld = [&] {
+        alignas(fanotify_event_metadata) char events[4096];
+        ssize_t n;
+        while ((n = ::read(held, events, sizeof events)) > 0) {
+          auto* event = reinterpret_cast<fanotify_event_metadata*>(events);
+          for (; FAN_EVENT_OK(event, n); event = FAN_EVENT_NEXT(event, n)) {
+            if (event->fd < 0) continue;
+            struct stat st;
+            std::string opened(PATH_MAX, '\0');
+            const ssize_t length =
+                ::readlink(("/proc/self/fd/" + std::to_string(event->fd)).c_str(), opened.data(),
+                           opened.size());
+            opened.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+            if (::fstat(event->fd, &st) == 0) {
+              if (!opened.ends_with("/private.txt")) ++newFilesHeld;
+              judge("held open of " + opened, st);
+            }
+            const fanotify_response allow{event->fd, FAN_ALLOW};
+            (void)!::write(held, &allow, sizeof allow);
+            ::close(event->fd);
+          }
+        }
+      };
+      ready = true;
       alignas(inotify_event) char events[4096];
       while (!done) {
+        if (held >= 0) answerHeld();
         const ssize_t n = ::read(watch, events, sizeof events);
         for (ssize_t at = 0; at < n;) {
           const auto* event = reinterpret_cast<const inotify_event*>(events + at);
@@ -690,11 +733,19 @@ TEST_F(FilesTest, ASaveOverAPrivateFileNeverShowsItToAnyoneElse) {
     });
     // Saves begin once the watcher looks, however late a loaded machine starts it.
     while (!ready) std::this_thread::yield();
-    for (int i = 0; i < 200; ++i) WriteResultFile(Path("private.txt"), "secret " + IntToStr(i));
+    int saves = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((saves < 200 || looks <= 200) && std::chrono::steady_clock::now() < deadline) {
+      WriteResultFile(Path("private.txt"), "secret " + IntToStr(saves++));
+    }
     done = true;
     watcher.join();
+    if (held >= 0) ::close(held);
     ::close(watch);
-    EXPECT_GT(looks, 200) << "the watcher saw too little to tell";
+    EXPECT_GT(looks, 200) << "the watcher saw too little to tell in " << saves << " saves";
+    if (held >= 0) {
+      EXPECT_GE(newFilesHeld, saves) << "not every save's new file was held at its open";
+    }
     EXPECT_TRUE(exposed.empty()) << (unnamed ? "unnamed: " : "named: ") << exposed.size()
                                  << " looks found wider rights, first " << exposed.front();
     struct stat st;
