@@ -423,6 +423,50 @@ await step('a file dropped on the file-selection screen opens', async () => {
   assert.equal(await cell(page, 2, 2).inputValue(), '4');
 });
 
+await step('a file still being read when the user moves on changes nothing: the newest choice shows, on its own screen', async () => {
+  const page = await open();
+  // Each read of a file waits until the test lets it go, as from a slow disk; let(k) lets the
+  // k-th go and waits until the page has done with it.
+  await page.evaluate(() => {
+    const arrayBuffer = Blob.prototype.arrayBuffer;
+    window.heldReads = [];
+    Blob.prototype.arrayBuffer = function () {
+      return new Promise((resolve, reject) => window.heldReads.push(() => arrayBuffer.call(this).then(resolve, reject)));
+    };
+    window.letRead = async (k) => {
+      await window.heldReads[k]();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+    };
+  });
+  await command(page, 'Fisiere', 'Incarcã date din fisier');
+  const chooser = page.getByLabel('Selectati fisierul:');
+  await chooser.setInputFiles({ name: 'intai.txt', mimeType: 'text/plain', buffer: Buffer.from('2\r\n1 2\r\n3 4\r\n') });
+  await chooser.setInputFiles({ name: 'apoi.txt', mimeType: 'text/plain', buffer: Buffer.from('1\r\n7\r\n') });
+  await page.waitForFunction(() => window.heldReads.length === 2);
+  // The file chosen first comes in last.
+  await page.evaluate(() => window.letRead(1));
+  await page.evaluate(() => window.letRead(0));
+  assert.ok(await page.locator('#Label4').isVisible());
+  assert.equal(await page.locator('#Label4').textContent(), 'Ordinul determinantului este n=1');
+  assert.equal(await cell(page, 1, 1).inputValue(), '7');
+  assert.equal(await cell(page, 2, 2).count(), 0);
+  // A file that comes in after the user went on to another screen, and one that fails there.
+  for (const bytes of ['2\r\n1 2\r\n3 4\r\n', '2\r\n1\r\n']) {
+    await command(page, 'Fisiere', 'Incarcã date din fisier');
+    await chooser.setInputFiles({ name: 'tarziu.txt', mimeType: 'text/plain', buffer: Buffer.from(bytes) });
+    await page.waitForFunction(() => window.heldReads.length === 3);
+    await command(page, 'Fisiere', 'Introducere date');
+    await page.evaluate(() => window.letRead(2));
+    await page.evaluate(() => window.heldReads.pop());
+    assert.ok(await page.getByRole('combobox', { name: 'Ordinul determinantului n=' }).isVisible());
+    // Neither the matrix nor its order ("Matricea este:", "Ordinul determinantului este n=").
+    for (const label of ['#Label3', '#Label4']) assert.ok(await page.locator(label).isHidden(), label);
+    assert.equal(await page.getByRole('button', { name: 'Calculeaza' }).count(), 0);
+    assert.equal(await menu(page, 'Calculeazã').getAttribute('aria-disabled'), 'true');
+    assert.equal(await page.getByRole('alertdialog').count(), 0);
+  }
+});
+
 await step('the help pages: their texts and the formula with its text alternative', async () => {
   const page = await open();
   await command(page, 'Ajutor', 'Descrierea metodei');

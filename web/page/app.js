@@ -18,6 +18,9 @@ let SaveMode = 0;
 let LastComputation = { order: 0, cells: [], value: '' };
 // The file last chosen or dropped on the file-selection screen.
 let chosenFile = null;
+// Reading a file takes the browser a moment, in which the user may choose another file or
+// another screen: only the newest load still meant for the screen on view may change it.
+let loadTicket = 0;
 // The folder chosen on a save screen, where the browser lets a page write into one (the
 // File System Access API); without one a save is a download.
 let chosenFolder = null;
@@ -86,6 +89,7 @@ function HideAll() {
     Hide($(id));
   }
   SetEnabled($('Calculeaz1'), false);
+  ++loadTicket;
   document.body.classList.remove('start');
   // What was announced belongs to the screen that is gone.
   $('Announcer').textContent = '';
@@ -220,7 +224,14 @@ async function ReadFirstBytes(file) {
 }
 
 async function LoadDataFile(file) {
-  Check(core.readDataFile(await ReadFirstBytes(file)));
+  const ticket = ++loadTicket;
+  const stale = () => ticket !== loadTicket;
+  const bytes = await ReadFirstBytes(file).catch((error) => {
+    if (stale()) return null;
+    throw error;
+  });
+  if (stale()) return;
+  Check(core.readDataFile(bytes));
   const n = core.order();
   Show($('Label3'));
   $('Label4').textContent = 'Ordinul determinantului este n=' + core.integerText(n);
