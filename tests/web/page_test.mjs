@@ -230,6 +230,8 @@ await step('a typed determinant, by keyboard alone: Alt+F, N, the order, the cel
   await page.keyboard.press('Tab');
   const [download] = await Promise.all([page.waitForEvent('download'), page.keyboard.press('Enter')]);
   assert.equal(download.suggestedFilename(), 'tastatura.txt');
+  // The button greys with the name emptied; the focus waits in the name for the next one.
+  assert.ok(await nameField(page).evaluate((e) => e === document.activeElement));
   assert.deepEqual(fs.readFileSync(await download.path()), Buffer.from('3\r\n1 2 3\r\n4 5 6\r\n7 8 10\r\n'));
   // A help page by its letters: Alt+A, U; the arrow keys and Enter in a menu do the same.
   await page.keyboard.press('Alt+a');
@@ -350,6 +352,8 @@ await step('where the browser lets a page write into a folder, a save may go the
   await nameField(page).fill('date');
   await page.getByRole('button', { name: 'Salveaza', exact: true }).click();
   await page.waitForFunction(() => document.getElementById('LabeledEdit2').value === '');
+  await page.waitForFunction(() => document.getElementById('Announcer').textContent !== '');
+  assert.equal(await page.getByRole('status').textContent(), 'Fisierul date.txt a fost salvat');
   const written = await page.evaluate(async () => {
     const folder = await (await navigator.storage.getDirectory()).getDirectoryHandle('curs');
     return Array.from(new Uint8Array(await (await (await folder.getFileHandle('date.txt')).getFile()).arrayBuffer()));

@@ -346,28 +346,33 @@ async function WriteIntoFolder(folder, name, bytes) {
   }
 }
 
+// A file written into the folder is announced as the desktop announces a save; a download
+// is the browser's to tell, and whether it lands is its too.
 async function Save(bytes) {
   const name = $('LabeledEdit2').value + '.txt';
-  if (chosenFolder && !$('LabeledEdit1Box').hidden) await WriteIntoFolder(chosenFolder, name, bytes);
-  else Download(name, bytes);
-}
-
-function Saved() {
-  // Emptying the name greys the button, as the desktop's change handler does.
+  if (chosenFolder && !$('LabeledEdit1Box').hidden) {
+    await WriteIntoFolder(chosenFolder, name, bytes);
+    Announce('Fisierul ' + name + ' a fost salvat');
+  } else {
+    Download(name, bytes);
+  }
+  // Emptying the name greys the button, as the desktop's change handler does. The button
+  // pressed from the keyboard would take the focus with it into nowhere: it goes to the
+  // name, where the next save starts.
+  const pressed = document.activeElement;
   $('LabeledEdit2').value = '';
   LabeledEdit2Change();
+  if (pressed && pressed.disabled) $('LabeledEdit2').focus();
 }
 
 async function Button8Click() {
   const bytes = core.lastDataFile();
   if (bytes.error) Check(bytes);
   await Save(bytes);
-  Saved();
 }
 
 async function Button1Click() {
   await Save(core.resultFile(LastComputation.value));
-  Saved();
 }
 
 // ---- help and exit
