@@ -345,8 +345,15 @@ await step('where the browser lets a page write into a folder, a save may go the
   });
   await enterOrder(page, 2);
   await fillGrid(page, [['1', '2'], ['3', '4.5']]);
-  await page.getByRole('button', { name: 'Calculeaza' }).click();
-  await command(page, 'Fisiere', 'Salveazã date in fisier');
+  // The save screen opened at once after the computation: its value is not announced there.
+  await page.evaluate(async () => {
+    document.getElementById('Button7').click();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    document.getElementById('Salveazdateinfiier1').click();
+  });
+  assert.ok(await nameField(page).isVisible());
+  await page.waitForTimeout(200);
+  assert.equal(await page.getByRole('status').textContent(), '');
   await page.getByRole('button', { name: 'Selectati calea:' }).click();
   assert.equal(await page.getByRole('textbox', { name: 'Calea fisierului:' }).inputValue(), 'curs');
   await nameField(page).fill('date');

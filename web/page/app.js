@@ -52,10 +52,12 @@ function Hide(element) {
 }
 
 // Announces a result to a screen reader, also when the same text comes twice.
+let announcing = 0;
 function Announce(text) {
   const region = $('Announcer');
   region.textContent = '';
-  setTimeout(() => (region.textContent = text), 50);
+  clearTimeout(announcing);
+  announcing = setTimeout(() => (region.textContent = text), 50);
 }
 
 function SetSaveCommandsEnabled(enabled) {
@@ -91,7 +93,8 @@ function HideAll() {
   SetEnabled($('Calculeaz1'), false);
   ++loadTicket;
   document.body.classList.remove('start');
-  // What was announced belongs to the screen that is gone.
+  // What was announced, or is about to be, belongs to the screen that is gone.
+  clearTimeout(announcing);
   $('Announcer').textContent = '';
 }
 
