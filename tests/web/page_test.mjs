@@ -502,6 +502,20 @@ await step('the help pages: their texts and the formula with its text alternativ
   assert.ok(paragraphs.every((p) => p.startsWith('\u00bb') && p[1] !== ' '));
   assert.equal(paragraphs[0], '\u00bbAplicatia permite calcularea valorii determinantilor de ordin cel mult 10.');
   assert.ok(paragraphs[4].includes('marca zecimala ("." sau ",") trebuie sa fie in corcondanta'));
+  // Word for word, its spellings ("elemetele", "corcondanta") included.
+  assert.equal(usage, [
+    'Aplicatia permite calcularea valorii determinantilor de ordin cel mult 10.',
+    'Datele de intrare (ordinul determinantului si elementele acestuia) pot fi introduse in momentul ' +
+      'executiei sau pot fi incarcate dintr-un fisier text.',
+    'Structura fisierului este naturala: pe prima linie se scrie ordinul determinantului, liniile ' +
+      'urmatoare cuprinzand elementele, separate cu spatiu, organizate pe linii si coloane.',
+    'Aplicatia permite salvarea datelor (ordinul si elemetele determinantului) si a rezultatului ' +
+      '(valoarea determinantului) in fisiere text (cu extensia .txt).',
+    'Pentru numerele reale cu zecimale, marca zecimala ("." sau ",") trebuie sa fie in corcondanta ' +
+      'cu configurarea sistemului de operare.',
+    'Aplicatia afiseaza si timpul de executie (in milisecunde). Acesta este semnificativ pentru ' +
+      'valori mari ale ordinului determinantului (n>7).',
+  ].map((p) => '\u00bb' + p).join('\n\n'));
   await page.screenshot({ path: path.join(shots, 'web-usage-help.png') });
 });
 
@@ -564,20 +578,23 @@ await step('a phone\'s width and 200 % zoom: no sideways scroll of the page; the
 await step('the dark scheme: every text at 4.5:1 or more', async () => {
   for (const colorScheme of ['dark', 'light']) {
     const page = await open({ colorScheme });
+    // Each measured on the screen that shows it.
+    const measure = async (targets) => {
+      for (const target of targets) {
+        assert.ok(await target.isVisible(), `${colorScheme}: ${target} is not on the screen`);
+        const ratio = await contrastOf(target);
+        assert.ok(ratio >= 4.5, `${colorScheme}: ${await target.evaluate((e) => e.id || e.textContent)} at ${ratio.toFixed(2)}:1`);
+      }
+    };
     await command(page, 'Ajutor', 'Utilizarea aplicatiei');
-    const targets = [page.locator('#StaticText2'), menu(page, 'Fisiere'), page.getByRole('heading')];
+    await measure([page.locator('#StaticText2'), menu(page, 'Fisiere'), page.getByRole('heading')]);
     await enterOrder(page, 2);
     await fillGrid(page, [['1', '2'], ['3', '4']]);
     await page.getByRole('button', { name: 'Calculeaza' }).click();
-    targets.push(page.getByText('Ordinul determinantului n='), cell(page, 1, 1), valueBox(page),
-      page.getByRole('button', { name: 'Calculeaza' }));
+    await measure([page.getByText('Ordinul determinantului n='), cell(page, 1, 1), valueBox(page),
+      page.getByRole('button', { name: 'Calculeaza' })]);
     await menu(page, 'Fisiere').click();
-    targets.push(menu(page, 'Iesire'));
-    for (const target of targets) {
-      if (!(await target.isVisible())) continue;
-      const ratio = await contrastOf(target);
-      assert.ok(ratio >= 4.5, `${colorScheme}: ${await target.evaluate((e) => e.id || e.textContent)} at ${ratio.toFixed(2)}:1`);
-    }
+    await measure([menu(page, 'Iesire')]);
     await page.keyboard.press('Escape');
     if (colorScheme === 'dark') {
       await page.screenshot({ path: path.join(shots, 'web-dark.png') });
