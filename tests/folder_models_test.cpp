@@ -312,4 +312,39 @@ TEST_F(FolderModels, TheTreeSelectsAFolderOnceTheFoldersAboveItAreRead) {
   EXPECT_EQ(Names(*tree->FolderModel(), folder), (std::vector<std::string>{"inner", "via"}));
 }
 
+// A tree linked to no list (the save screen's) starts current on the home folder even when
+// the folders on the way come later than the window waits for: the focus coming in meanwhile
+// must not leave the top folder current, out of view.
+TEST_F(FolderModels, ATreeWhoseHomeIsReadLateStartsCurrentOnIt) {
+  fs::create_directories(root_ / "inner" / "home");
+  fs::create_symlink("inner", root_ / "via");
+  const std::string home = (root_ / "via" / "home").string();
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", QByteArray::fromStdString(home));
+  HangOn({"via"}, 10s, 30ms);
+  {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* other = new QWidget;
+    other->setFocusPolicy(Qt::StrongFocus);
+    auto* tree = new TShellTreeView;
+    layout->addWidget(other);
+    layout->addWidget(tree);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    tree->setFocus();
+    QTest::qWait(100);
+    EXPECT_FALSE(tree->FolderModel()->IndexOf(home).isValid()) << "the home folder came early";
+    stat_->Release();
+    EXPECT_TRUE(Within(5s,
+                       [&] {
+                         return tree->currentIndex().isValid() &&
+                                tree->currentIndex() == tree->FolderModel()->IndexOf(home);
+                       }))
+        << "current: " << tree->FolderModel()->Path(tree->currentIndex());
+    EXPECT_FALSE(tree->HasSelection());
+  }
+  qputenv("HOME", savedHome);
+}
+
 }  // namespace

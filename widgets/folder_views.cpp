@@ -83,6 +83,9 @@ void TShellTreeView::Start() {
   } else if (inView_.isValid()) {
     // Otherwise the focus coming in would make the top folder current, out of view.
     selectionModel()->setCurrentIndex(inView_, QItemSelectionModel::NoUpdate);
+  } else {
+    // The same once the folders on the way have been read.
+    currentWhenRevealed_ = !pendingReveal_.empty();
   }
 }
 
@@ -135,6 +138,12 @@ void TShellTreeView::FolderRead() {
       pendingReveal_.clear();
       inView_ = index;
       Reveal(index);
+      // Unless the user has chosen a folder meanwhile: the focus alone made the top one
+      // current.
+      if (std::exchange(currentWhenRevealed_, false) && index.isValid() &&
+          !selectionModel()->hasSelection()) {
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+      }
     }
   }
   if (!pendingSelect_.empty()) SelectFolder(std::string(pendingSelect_));

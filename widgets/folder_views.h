@@ -70,6 +70,8 @@ class TShellTreeView : public QTreeView {
   // Folders to reveal and to select once the folders on their way have been read.
   std::string pendingReveal_;
   std::string pendingSelect_;
+  // The revealed home folder becomes current, as it does when it is read at once.
+  bool currentWhenRevealed_ = false;
 };
 
 // Gives every item of the list one size, wide enough for the widest name it has measured, so

@@ -108,19 +108,25 @@ class Desktop(e2e.Session):
         self.step = f"the frame {what}"
         width, height = e2e.screen_size()
         last = []
+        # Since when the frame has stood where it stands, inside the screen.
+        standing = []
 
-        def inside():
+        def settled_inside():
             frame = frame_of(self.window_id)
             last[:] = [frame]
-            return frame is not None and frame[0] >= 0 and frame[1] >= 0 and \
-                frame[2] <= width and frame[3] <= height
+            if frame is None or frame[0] < 0 or frame[1] < 0 or frame[2] > width or \
+                    frame[3] > height:
+                standing.clear()
+                return False
+            if not standing or standing[1] != frame:
+                standing[:] = [time.monotonic(), frame]
+            # The placement has settled: it has stayed there a second. (A loaded machine may
+            # frame the window late; the program then places it again.)
+            return time.monotonic() - standing[0] >= 1
 
         try:
-            wait_for(f"the frame {what} inside the {width}x{height} screen", inside, timeout=5)
-            # The placement has settled: it stays there.
-            time.sleep(1)
-            if not inside():
-                raise Failure("it moved off again")
+            wait_for(f"the frame {what} to stay inside the {width}x{height} screen",
+                     settled_inside)
         except Failure as failure:
             raise Failure(f"{failure}; the frame spans {last[0]}")
         log(f"frame {what}: {last[0]} inside {width}x{height}")
@@ -138,7 +144,7 @@ class Desktop(e2e.Session):
 
     def expect_cells(self, grid, n, wanted, what):
         try:
-            wait_for(what, lambda: self.cells(grid, n) == wanted, timeout=5)
+            wait_for(what, lambda: self.cells(grid, n) == wanted)
         except Failure:
             raise Failure(f"the grid shows {self.cells(grid, n)} after {what}, not {wanted}")
 
@@ -152,7 +158,7 @@ class Desktop(e2e.Session):
             return [n for n in claims if not any(other.parent == n for other in claims)]
         try:
             wait_for(f"one focused object, {what}", lambda: (lambda f: len(f) == 1 and wanted(
-                f[0]))(focused()), timeout=5)
+                f[0]))(focused()))
         except Failure:
             raise Failure(f"with the focus on {what} these claim it: "
                           f"{[describe(n) for n in focused()]}")
@@ -192,7 +198,7 @@ class Desktop(e2e.Session):
         wait_for("the reader to hear the value on the grid", lambda: any(
             source == table and detail == "Valoarea determinantului este 6"
             for source, detail in heard("object:property-change:accessible-description",
-                                        since)), timeout=5)
+                                        since)))
         # The focus is back in the grid: the next key types into its current cell.
         type_text("5")
         key("Return")
@@ -213,7 +219,7 @@ class Desktop(e2e.Session):
         wait_for("the focus back in the cell's editor", lambda: any(
             role(source) == "text" and name(source) == "Elementul din pozitia (1,1)"
             and detail == "1" for source, detail in heard("object:state-changed:focused",
-                                                           since)), timeout=5)
+                                                           since)))
         type_text("2")
         key("Return")
         self.expect_cells(grid, 3, [["42", "0", "0"], ["0", "1", "0"], ["0", "0", "5"]],
@@ -244,7 +250,7 @@ class Desktop(e2e.Session):
         wait_for("the button's description to tell the value", lambda: any(
             source == button and detail == "Valoarea determinantului este 210"
             for source, detail in heard("object:property-change:accessible-description",
-                                        since)), timeout=5)
+                                        since)))
         log("the focused button told the value")
 
     def enter_in_the_views(self):
@@ -265,7 +271,7 @@ class Desktop(e2e.Session):
         first = wait_for("the reader's focus on the first file of 'date'", lambda: next(
             (source for source, detail in heard("object:state-changed:focused", since)
              if detail == "1" and role(source) == "list item" and name(source) == "a.txt"),
-            None), timeout=5)
+            None))
         told_tree = [describe(source) for source, detail in heard("object:state-changed:focused",
                                                                    since)
                      if detail == "1" and source.parent == tree]
@@ -282,7 +288,7 @@ class Desktop(e2e.Session):
         wait_for("the list's description to tell the order loaded", lambda: any(
             source == list_view and detail == "Ordinul determinantului este n=2"
             for source, detail in heard("object:property-change:accessible-description",
-                                        since)), timeout=5)
+                                        since)))
         log("Enter opened the current folder, the list told its first file, Enter loaded it "
             "and the list told the order")
         return list_view
@@ -297,19 +303,35 @@ class Desktop(e2e.Session):
         since = time.monotonic()
         self.menu("f", "s", "Salveaz\u00e3 date in fisier")
         tree = wait_for("the save tree", lambda: self.window.find("tree"))
-        time.sleep(1)
         home = os.path.basename(os.path.join(self.scratch, "home"))
-        current = next((n for n in children(tree) if has_state(n, pyatspi.STATE_FOCUSED)), None)
-        if current is None or name(current) != home or not e2e.inside(current, tree):
-            raise Failure(f"the save tree starts on {current and describe(current)}, not on the "
-                          f"home folder in view")
+
+        def current():
+            return next((n for n in children(tree) if has_state(n, pyatspi.STATE_FOCUSED)), None)
+
+        # The tree's rows arrive from a read of the folders, however long a loaded machine
+        # takes it.
+        try:
+            wait_for("the save tree on the home folder, in view", lambda: (lambda c: c and name(
+                c) == home and e2e.inside(c, tree))(current()))
+        except Failure:
+            raise Failure(f"the save tree starts on {current() and describe(current())}, not on "
+                          f"the home folder in view")
         # The menu's items take the focus in turn, and the menu gives it back to the list
         # before the command runs; then it moves once, to the tree (a tree and its current
         # item are told together), and not through the controls being hidden.
-        events = heard("focus:", since)
-        after_menu = [i for i, (source, _) in enumerate(events) if role(source) == "menu item"]
-        moves = [source for source, _ in events[(after_menu[-1] + 1 if after_menu else 0):]
-                 if source != list_view and source.parent != list_view]
+        def focus_moves():
+            events = heard("focus:", since)
+            after_menu = [i for i, (source, _) in enumerate(events)
+                          if role(source) == "menu item"]
+            return [source for source, _ in events[(after_menu[-1] + 1 if after_menu else 0):]
+                    if source != list_view and source.parent != list_view]
+
+        try:
+            wait_for("the reader to hear the focus on the save tree", lambda: any(
+                m == tree or m.parent == tree for m in focus_moves()))
+        except Failure:
+            pass  # told below, with what it heard instead
+        moves = focus_moves()
         strangers = [describe(m) for m in moves if m != tree and m.parent != tree]
         if not moves or strangers:
             raise Failure(f"the save screen moved the reader's focus to "
