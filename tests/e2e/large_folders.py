@@ -26,8 +26,9 @@ its window's thread, and measures each answer:
        (a FUSE look-up that its file system has taken cannot be ended, not even by SIGKILL),
        and once the mount is gone the program ends with status 0;
 
-and the window answered every ping within 100 ms from the file screen on. The probe's
-figures (answers, median, slowest) are printed at the end. Every wait is bounded.
+and the window answered every ping within 100 ms from the file screen on, besides the time
+that the round trip's threads waited for a processor on a loaded machine. The probe's figures
+(answers, median, slowest, the most waiting) are printed at the end. Every wait is bounded.
 """
 import os
 import select
@@ -55,12 +56,53 @@ ROWS = FILES + 10  # the generator's ten folders
 LIMIT_MS = 100
 
 
+def waited_for_a_processor_ns(threads):
+    """How long these threads ((process id, thread id) pairs) have waited, all told, to be
+    given a processor they were ready to run on (schedstat), in nanoseconds."""
+    total = 0
+    for pid, tid in threads:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/schedstat") as f:
+                total += int(f.read().split()[1])
+        except (OSError, ValueError, IndexError):
+            pass
+    return total
+
+
+def x_server_pid():
+    """The X server that with_xvfb.sh started: a child of one of this script's forebears."""
+    def field(pid, key):
+        try:
+            with open(f"/proc/{pid}/status") as f:
+                return next((line.split()[1] for line in f if line.startswith(key + ":")), "")
+        except OSError:
+            return ""
+
+    pids = [int(p) for p in os.listdir("/proc") if p.isdigit()]
+    forebear = os.getppid()
+    while forebear > 1:
+        for pid in pids:
+            if field(pid, "PPid") == str(forebear) and field(pid, "Name") == "Xvfb":
+                return pid
+        forebear = int(field(forebear, "PPid") or 0)
+    return None
+
+
 class Pinger(threading.Thread):
     """Pings the window every 20 ms and keeps each answer's delay (_NET_WM_PING: the program
-    answers it on its window's thread, so a window that does not answer shows here)."""
+    answers it on its window's thread, so a window that does not answer shows here).
 
-    def __init__(self, window_id):
+    What counts is the delay less the time that the links of the round trip (this thread,
+    the X server and the window's thread) spent ready to run but waiting for a processor: a
+    loaded machine delays an answer so, a window that waits on a file system does not (it
+    sleeps, it does not queue)."""
+
+    def __init__(self, window_id, program_pid):
         super().__init__(daemon=True)
+        self.threads = [(program_pid, program_pid)]
+        server = x_server_pid()
+        if server is not None:
+            self.threads.append((server, server))
         self.display = xdisplay.Display()
         self.root = self.display.screen().root
         # The answer goes to the root window, for whoever listens to its structure.
@@ -75,19 +117,22 @@ class Pinger(threading.Thread):
         self.stopped = threading.Event()
 
     def run(self):
+        threads = self.threads + [(os.getpid(), threading.get_native_id())]
         serial = 0
         while not self.stopped.is_set():
             serial += 1
             message = xevent.ClientMessage(
                 window=self.window, client_type=self.protocols,
                 data=(32, [self.ping, serial, self.window_id, 0, 0]))
+            queued = waited_for_a_processor_ns(threads)
             start = time.monotonic()
             self.window.send_event(message, event_mask=X.NoEventMask)
             self.display.flush()
             delay = self.answer(serial, start, deadline=start + 10)
+            queued = (waited_for_a_processor_ns(threads) - queued) / 1e6
             with self.lock:
                 if self.phase is not None:
-                    self.delays.append((self.phase, delay))
+                    self.delays.append((self.phase, delay, queued))
             time.sleep(0.02)
 
     def answer(self, serial, start, deadline):
@@ -108,7 +153,7 @@ class Pinger(threading.Thread):
 
     def slowest(self):
         with self.lock:
-            return max((d for _, d in self.delays), default=0.0)
+            return max((d for _, d, _ in self.delays), default=0.0)
 
     def report(self):
         with self.lock:
@@ -116,15 +161,18 @@ class Pinger(threading.Thread):
         if not delays:
             raise Failure("the probe got no answer at all")
         by_phase = {}
-        for phase, delay in delays:
-            by_phase.setdefault(phase, []).append(delay)
+        for phase, delay, queued in delays:
+            by_phase.setdefault(phase, []).append((delay, queued))
         for phase, values in by_phase.items():
-            log(f"pings while {phase}: {len(values)}, median {statistics.median(values):.1f} ms, "
-                f"slowest {max(values):.1f} ms")
-        slow = [(phase, round(d)) for phase, d in delays if d > LIMIT_MS]
+            log(f"pings while {phase}: {len(values)}, median "
+                f"{statistics.median(d for d, _ in values):.1f} ms, slowest "
+                f"{max(d for d, _ in values):.1f} ms, waiting for a processor at most "
+                f"{max(q for _, q in values):.1f} ms")
+        slow = [(phase, round(d), round(q)) for phase, d, q in delays if d - q > LIMIT_MS]
         if slow:
             raise Failure(f"the window answered {len(slow)} of {len(delays)} pings later than "
-                          f"{LIMIT_MS} ms: {slow[:10]}")
+                          f"{LIMIT_MS} ms, besides waiting for a processor (phase, ms, of "
+                          f"which waiting): {slow[:10]}")
 
 
 class HungMount:
@@ -316,7 +364,7 @@ def main():
         # thread, whose id is the process's) is put ahead of them, so that what is measured
         # is the program's waiting, not theirs.
         os.setpriority(os.PRIO_PROCESS, session.process.pid, -10)
-        pinger = Pinger(int(session.window_id))
+        pinger = Pinger(int(session.window_id), session.process.pid)
         pinger.start()
         session.file_screen_on_home(pinger)
         session.large_folder(pinger)
