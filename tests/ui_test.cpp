@@ -435,6 +435,10 @@ TEST_F(Window, RealBoxesShortenLongTextsKeepTheReasonAndFitTheScreen) {
   std::string letters;                        // two bytes each
   for (int i = 0; i < 1001; ++i) letters += "\xC4\x83";
   const QString letter = QString::fromUtf8("\xC4\x83");
+  // One character in two UTF-16 units, after one in one, so that both cuts fall inside one.
+  std::string faces = "x";
+  for (int i = 0; i < 1000; ++i) faces += "\xF0\x9F\x98\x80";
+  const QString face = QString::fromUtf8("\xF0\x9F\x98\x80");
   const std::string reason = "' is not a valid integer value";
   // The quoted part keeps 1,000 less its 31 characters of words ("'" and reason) less " ... ":
   // 964, half before the cut and half after.
@@ -455,6 +459,8 @@ TEST_F(Window, RealBoxesShortenLongTextsKeepTheReasonAndFitTheScreen) {
        [&] { ShowException("'" + noText + reason); }, quoted(QChar(0xFFFD)) + "."},
       {"message box, 1,001 two-byte letters quoting nothing: cut in its own middle",
        [&] { ShowMessage(letters); }, letter.repeated(498) + " ... " + letter.repeated(497)},
+      {"characters of two units are cut before or after, never between their units",
+       [&] { ShowMessage(faces); }, "x" + face.repeated(248) + " ... " + face.repeated(248)},
       {"confirmation box", [&] { MessageDlg(tenMegabytes, mtConfirmation, mbYes | mbNo); },
        QString(498, '1') + " ... " + QString(497, '1')},
       {"words too long beside their quote: cut in the text's own middle",
