@@ -312,6 +312,47 @@ TEST_F(FolderModels, TheTreeSelectsAFolderOnceTheFoldersAboveItAreRead) {
   EXPECT_EQ(Names(*tree->FolderModel(), folder), (std::vector<std::string>{"inner", "via"}));
 }
 
+// A folder the user moves to in the tree, by a click or a key, while another waits behind a
+// slow link to be selected, stays chosen once the link answers, and the list stays on it.
+TEST_F(FolderModels, AFolderTheUserPicksInTheTreeWinsOverOneWaitingToBeSelected) {
+  fs::create_directories(root_ / "inner" / "deeper");
+  fs::create_symlink("inner", root_ / "via");
+  const std::string wanted = (root_ / "via" / "deeper").string();
+  const std::string picked = (root_ / "inner").string();
+  for (const bool byKey : {false, true}) {
+    QWidget window;
+    auto* layout = new QHBoxLayout(&window);
+    auto* tree = new TShellTreeView;
+    auto* list = new TShellListView;
+    layout->addWidget(tree);
+    layout->addWidget(list);
+    tree->SetShellListView(list);
+    window.show();
+    HangOn({"via"}, 10s, 30ms);
+    tree->SelectFolder(wanted);
+    ASSERT_TRUE(tree->FolderModel()->Pending(wanted)) << byKey;
+    const QModelIndex inner = tree->FolderModel()->IndexOf(picked);
+    ASSERT_TRUE(inner.isValid()) << byKey;
+    for (QModelIndex above = inner.parent(); above.isValid(); above = above.parent()) {
+      tree->expand(above);
+    }
+    tree->scrollTo(inner);
+    if (byKey) {
+      // From the folder above, Down goes to its first folder.
+      tree->setCurrentIndex(inner.parent());
+      QTest::keyClick(tree, Qt::Key_Down);
+    } else {
+      QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualRect(inner).center());
+    }
+    ASSERT_EQ(tree->SelectedPath(), picked) << byKey;
+    stat_->Release();
+    ASSERT_TRUE(Within(5s, [&] { return !tree->FolderModel()->Pending(wanted); })) << byKey;
+    QTest::qWait(50);
+    EXPECT_EQ(tree->SelectedPath(), picked) << byKey;
+    EXPECT_EQ(list->FolderPath(), picked) << byKey;
+  }
+}
+
 // A tree linked to no list (the save screen's) starts current on the home folder even when
 // the folders on the way come later than the window waits for: the focus coming in meanwhile
 // must not leave the top folder current, out of view.

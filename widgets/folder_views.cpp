@@ -198,12 +198,14 @@ void TShellTreeView::keyPressEvent(QKeyEvent* event) {
       if (current.isValid() && !selectionModel()->isSelected(current)) {
         selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect);
       }
+      if (current.isValid()) pendingSelect_.clear();
       emit DblClick();
       return;
     }
     if (event->key() == Qt::Key_Backspace) {
       const QModelIndex above = SelectedItem(this).parent();
       if (above.isValid()) {
+        pendingSelect_.clear();
         setCurrentIndex(above);
         scrollTo(above);
       }
@@ -214,7 +216,14 @@ void TShellTreeView::keyPressEvent(QKeyEvent* event) {
       return;
     }
   }
+  const QPersistentModelIndex before = currentIndex();
   QTreeView::keyPressEvent(event);
+  ForgetPendingSelectIfMoved(before);
+}
+
+// A folder the user moves to in the tree wins over one still waiting to be read and selected.
+void TShellTreeView::ForgetPendingSelectIfMoved(const QPersistentModelIndex& before) {
+  if (currentIndex() != before) pendingSelect_.clear();
 }
 
 void TShellTreeView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -234,7 +243,9 @@ void TShellTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void TShellTreeView::mousePressEvent(QMouseEvent* event) {
   inView_ = QPersistentModelIndex();
+  const QPersistentModelIndex before = currentIndex();
   QTreeView::mousePressEvent(event);
+  ForgetPendingSelectIfMoved(before);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -56,6 +56,7 @@ class TShellTreeView : public QTreeView {
   // Unfolds the folders above index and scrolls it into view.
   void Reveal(const QModelIndex& index);
   void FollowSelection();
+  void ForgetPendingSelectIfMoved(const QPersistentModelIndex& before);
 
   TFolderTreeModel* model_;
   TShellListView* list_ = nullptr;
