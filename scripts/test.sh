@@ -123,6 +123,26 @@ fuzz() {
     awk 'NR > 2 && NF >= 10 { printf "     %-24s %8s of %s\n", $1, $10, $8 }'
 }
 
+# What the fuzzers ran together: one fuzzer reads files and another saves them, so a file's
+# share of lines run is the union of theirs.
+fuzz_union() {
+  local profiles=() objects=() name
+  for name in "$@"; do
+    [[ -f build/fuzz/$name.profdata ]] || continue
+    profiles+=("build/fuzz/$name.profdata")
+    objects+=(-object "build/fuzz/tests/fuzz/$name")
+  done
+  if ((${#profiles[@]} == 0)); then
+    echo "-- no fuzzer ran on this machine"
+    return 0
+  fi
+  llvm-profdata merge -sparse "${profiles[@]}" -o build/fuzz/all.profdata
+  echo "   lines run by the fuzzers together:"
+  llvm-cov report "${objects[@]:1}" -instr-profile=build/fuzz/all.profdata \
+    -ignore-filename-regex='^/usr/|/tests/' |
+    awk 'NR > 2 && NF >= 10 { printf "     %-28s %8s of %s\n", $1, $10, $8 }'
+}
+
 # --- The stages' scheduler ---------------------------------------------------------------
 names=()
 declare -A index after show pid began state took
@@ -261,10 +281,13 @@ stage sanitize sanitizer_tests
 stage fuzz-build fuzz_build
 # The web edition: the core's tests under node, the page in headless Chromium.
 stage web env CMAKE_BUILD_PARALLEL_LEVEL="$sideJobs" JOBS="$sideJobs" tests/web/web_test.sh
+fuzzers=()
 for source in tests/fuzz/fuzz_*.cpp; do
   name=$(basename "$source" .cpp)
+  fuzzers+=("$name")
   stage "$name" --after fuzz-build --show fuzz "$name"
 done
+stage fuzz-union --after "$(IFS=,; echo "${fuzzers[*]}")" --show fuzz_union "${fuzzers[@]}"
 
 start=$SECONDS
 run_stages
