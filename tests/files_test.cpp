@@ -558,7 +558,7 @@ TEST_F(FilesTest, InASharedStickyFolderOnlyTheSaversAndTheOwnersLinksAndFilesAre
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The shared folder, and the saver's own folder with the file that a link would reach.
-    const std::string shared = Path("shared" + IntToStr(index));
+    const std::string shared = Path("sticky" + IntToStr(index));
     const std::string own = Path("own" + IntToStr(index++));
     ASSERT_EQ(::mkdir(shared.c_str(), 0), 0);
     ASSERT_EQ(::chown(shared.c_str(), kOwner, kOwner), 0);
@@ -599,7 +599,7 @@ TEST_F(FilesTest, InASharedStickyFolderOnlyTheSaversAndTheOwnersLinksAndFilesAre
 TEST_F(FilesTest, AnotherUsersDanglingLinkInASharedFolderCreatesNothing) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to play the users";
   ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
-  const std::string shared = Path("shared");
+  const std::string shared = Path("sticky");
   ASSERT_EQ(::mkdir(shared.c_str(), 01777), 0);
   ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
   fs::create_directory(Path("root-only"));

@@ -175,9 +175,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (shared) {
     // Another user's link or file in a folder that everyone may write, with the sticky bit.
-    fs::create_directory(f + "/shared");
-    Check(::chmod((f + "/shared").c_str(), 01777) == 0, "no shared folder");
-    path = f + "/shared/" + (kind == 0 ? "t.txt" : "abs");
+    fs::create_directory(f + "/sticky");
+    Check(::chmod((f + "/sticky").c_str(), 01777) == 0, "no sticky folder");
+    path = f + "/sticky/" + (kind == 0 ? "t.txt" : "abs");
     if (kind == 0) file = path;
     if (kind == 1) fs::create_symlink(file, path);
     if (kind == 1 || old) expected = kDenied;
