@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/blocking_stat.h"
 #include "widgets/folder_views.h"
 #include "widgets/name_order.h"
 
@@ -65,30 +66,6 @@ bool Within(std::chrono::milliseconds bound, const std::function<bool()>& done) 
   }
   return true;
 }
-
-// A look-up that blocks on the names it is told to, until released.
-struct TBlockingStat {
-  std::mutex mutex;
-  std::condition_variable released;
-  bool open = false;
-  std::vector<std::string> blocked;
-
-  static TStatAt For(const std::shared_ptr<TBlockingStat>& self) {
-    return [self](int dirFd, const char* name, struct stat* st) {
-      std::unique_lock lock(self->mutex);
-      if (std::find(self->blocked.begin(), self->blocked.end(), name) != self->blocked.end()) {
-        self->released.wait(lock, [&] { return self->open; });
-      }
-      lock.unlock();
-      return ::fstatat(dirFd, name, st, 0);
-    };
-  }
-  void Release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    released.notify_all();
-  }
-};
 
 class FolderModels : public ::testing::Test {
  protected:
@@ -284,20 +261,30 @@ TEST_F(FolderModels, F5AndLeavingTheScreenCancelTheReadUnderWay) {
   EXPECT_EQ(Names(*model), (std::vector<std::string>{"a.txt", "hung"}));
 }
 
+// The load screen's pair: a tree that shows its folder's files in a list, shown.
+struct TLinkedViews {
+  QWidget window;
+  TShellTreeView* tree = new TShellTreeView;
+  TShellListView* list = new TShellListView;
+
+  TLinkedViews() {
+    auto* layout = new QHBoxLayout(&window);
+    layout->addWidget(tree);
+    layout->addWidget(list);
+    tree->SetShellListView(list);
+    window.show();
+  }
+};
+
 // The tree asked to select a folder under a link whose look-up is slow selects it once the
 // link has answered, without waiting for it meanwhile.
 TEST_F(FolderModels, TheTreeSelectsAFolderOnceTheFoldersAboveItAreRead) {
   fs::create_directories(root_ / "inner" / "deeper");
   fs::create_symlink("inner", root_ / "via");
   const std::string wanted = (root_ / "via" / "deeper").string();
-  QWidget window;
-  auto* layout = new QHBoxLayout(&window);
-  auto* tree = new TShellTreeView;
-  auto* list = new TShellListView;
-  layout->addWidget(tree);
-  layout->addWidget(list);
-  tree->SetShellListView(list);
-  window.show();
+  TLinkedViews views;
+  TShellTreeView* tree = views.tree;
+  TShellListView* list = views.list;
   HangOn({"via"}, 10s, 30ms);
   QElapsedTimer clock;
   clock.start();
@@ -320,14 +307,9 @@ TEST_F(FolderModels, AFolderTheUserPicksInTheTreeWinsOverOneWaitingToBeSelected)
   const std::string wanted = (root_ / "via" / "deeper").string();
   const std::string picked = (root_ / "inner").string();
   for (const bool byKey : {false, true}) {
-    QWidget window;
-    auto* layout = new QHBoxLayout(&window);
-    auto* tree = new TShellTreeView;
-    auto* list = new TShellListView;
-    layout->addWidget(tree);
-    layout->addWidget(list);
-    tree->SetShellListView(list);
-    window.show();
+    TLinkedViews views;
+    TShellTreeView* tree = views.tree;
+    TShellListView* list = views.list;
     HangOn({"via"}, 10s, 30ms);
     tree->SelectFolder(wanted);
     ASSERT_TRUE(tree->FolderModel()->Pending(wanted)) << byKey;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/blocking_stat.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -64,32 +66,6 @@ struct TCollected {
       }
     }
     return items;
-  }
-};
-
-// A look-up that blocks on the names it is told to, until released; the others go through.
-struct TBlockingStat {
-  std::mutex mutex;
-  std::condition_variable released;
-  bool open = false;
-  std::vector<std::string> blocked;
-  int calls = 0;
-
-  static TStatAt For(const std::shared_ptr<TBlockingStat>& self) {
-    return [self](int dirFd, const char* name, struct stat* st) {
-      std::unique_lock lock(self->mutex);
-      ++self->calls;
-      if (std::find(self->blocked.begin(), self->blocked.end(), name) != self->blocked.end()) {
-        self->released.wait(lock, [&] { return self->open; });
-      }
-      lock.unlock();
-      return ::fstatat(dirFd, name, st, 0);
-    };
-  }
-  void Release() {
-    std::lock_guard lock(mutex);
-    open = true;
-    released.notify_all();
   }
 };
 
