@@ -128,6 +128,27 @@ std::vector<T> Merged(std::vector<T>& rows, std::vector<TInsert>& inserts, Make 
   return merged;
 }
 
+// Puts a batch's rows into rows where the reader placed them, one insertion per run of
+// neighbours, so that a view lays out only what came: beginInsert(first, last) and endInsert
+// are the model's own calls. False, with nothing done, where the batch has too many places for
+// that to pay: the caller merges it in one change of the layout.
+template <typename T, typename Make, typename BeginInsert, typename EndInsert>
+bool InsertedByRuns(std::vector<T>& rows, std::vector<TInsert>& inserts, Make make,
+                    BeginInsert beginInsert, EndInsert endInsert) {
+  const auto runs = RunsOf(inserts);
+  if (runs.size() > kMaxInsertRuns) return false;
+  for (const auto& [begin, end] : runs) {
+    const auto first = static_cast<int>(inserts[begin].row);
+    beginInsert(first, first + static_cast<int>(end - begin) - 1);
+    std::vector<T> run;
+    for (std::size_t i = begin; i < end; ++i) run.push_back(make(std::move(inserts[i].entry)));
+    rows.insert(rows.begin() + first, std::make_move_iterator(run.begin()),
+                std::make_move_iterator(run.end()));
+    endInsert();
+  }
+  return true;
+}
+
 }  // namespace
 
 // One read of one folder for a model: the read, and the batches that it has sorted and that
@@ -263,17 +284,10 @@ void TFolderListModel::Drain() {
   const bool ended = feed_->Ended();
   for (TFeedBatch& batch : batches) {
     std::vector<TInsert>& inserts = batch.inserts;
-    const auto runs = RunsOf(inserts);
-    if (runs.size() <= kMaxInsertRuns) {
-      for (const auto& [begin, end] : runs) {
-        const auto first = static_cast<int>(inserts[begin].row);
-        beginInsertRows({}, first, first + static_cast<int>(end - begin) - 1);
-        std::vector<TFolderEntry> run;
-        for (std::size_t i = begin; i < end; ++i) run.push_back(std::move(inserts[i].entry));
-        entries_.insert(entries_.begin() + first, std::make_move_iterator(run.begin()),
-                        std::make_move_iterator(run.end()));
-        endInsertRows();
-      }
+    if (InsertedByRuns(
+            entries_, inserts, [](TFolderEntry&& e) { return std::move(e); },
+            [this](int first, int last) { beginInsertRows({}, first, last); },
+            [this] { endInsertRows(); })) {
       continue;
     }
     emit layoutAboutToBeChanged();
@@ -482,17 +496,10 @@ void TFolderTreeModel::Drain(Node* node) {
   };
   for (TFeedBatch& batch : batches) {
     std::vector<TInsert>& inserts = batch.inserts;
-    const auto runs = RunsOf(inserts);
-    if (runs.size() <= kMaxInsertRuns) {
-      for (const auto& [begin, end] : runs) {
-        const auto first = static_cast<int>(inserts[begin].row);
-        beginInsertRows(index, first, first + static_cast<int>(end - begin) - 1);
-        std::vector<std::unique_ptr<Node>> run;
-        for (std::size_t i = begin; i < end; ++i) run.push_back(make(std::move(inserts[i].entry)));
-        node->children.insert(node->children.begin() + first, std::make_move_iterator(run.begin()),
-                              std::make_move_iterator(run.end()));
-        endInsertRows();
-      }
+    if (InsertedByRuns(
+            node->children, inserts, make,
+            [this, &index](int first, int last) { beginInsertRows(index, first, last); },
+            [this] { endInsertRows(); })) {
       continue;
     }
     emit layoutAboutToBeChanged({QPersistentModelIndex(index)});
