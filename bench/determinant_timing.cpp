@@ -2,7 +2,7 @@
 // and under node: the fastest of several runs, for a random matrix and for the all-zero one
 // (whose time must be the same: the cost depends on the order alone), and the random result's
 // bits, which every build must print alike.
-//   determinant_timing -> "random 38.512 0xc6b12d1c3a1f5e0a" and "zero 38.204 0x0000000000000000"
+//   determinant_timing -> "random <ms> 0x42168aa4c733c035" and "zero <ms> 0x0000000000000000"
 #include <algorithm>
 #include <chrono>
 #include <cstdint>

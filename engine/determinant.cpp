@@ -49,7 +49,6 @@ static_assert(std::is_same_v<Extended, long double>);
 // that overflows has no result.
 struct X87Steps {
   using Entry = double;
-  using Value = double;
   static constexpr bool kCheckedStores = false;
   // The largest block evaluated level by level (see Evaluate): order 5 has 60 minors of order
   // 2, enough to keep the x87 unit busy, in code that still fits the instruction cache.
@@ -98,7 +97,6 @@ struct X87Steps {
         : "m"(d), "m"(e)
         : "st");
   }
-  static double Result(double x) { return x; }
 };
 #else
 
@@ -106,7 +104,6 @@ struct X87Steps {
 // raises the error at the store. It takes any entries, infinities and NaNs too.
 struct SoftSteps {
   using Entry = double;
-  using Value = double;
   static constexpr bool kCheckedStores = true;
   // Minor by minor all the way down: the software arithmetic has independent work enough of
   // its own, so the overlap that level by level buys the x87 unit gains nothing here, and
@@ -129,7 +126,6 @@ struct SoftSteps {
   static void Sub(double& sum, const double& d, const double& e) {
     sum = ToDouble(Extended(sum) - Extended(d) * Extended(e));
   }
-  static double Result(double x) { return x; }
 };
 
 // The same steps through the Double unit, for entries that are all splittable (see
@@ -137,7 +133,6 @@ struct SoftSteps {
 // depend on the values.
 struct SplitSteps {
   using Entry = SplitDouble;
-  using Value = double;
   static constexpr bool kCheckedStores = true;
   static constexpr int kBlock = 4;
   static void Det2(double& out, const Entry& a, const Entry& b, const Entry& c, const Entry& d) {
@@ -147,7 +142,6 @@ struct SplitSteps {
   static void First(double& sum, const double& d, const Entry& e) { sum = ProductPlus(d, e, 0.0); }
   static void Add(double& sum, const double& d, const Entry& e) { sum = ProductPlus(d, e, sum); }
   static void Sub(double& sum, const double& d, const Entry& e) { sum = ProductPlus(d, -e, sum); }
-  static double Result(double x) { return x; }
 #ifdef DETERMINANTI_EXTENDED_STEP_PAIRS
   // Two independent minors at once (see extended_steps.h).
   static constexpr bool kPairs = true;
@@ -225,7 +219,7 @@ constexpr Minors<L, K> MakeMinors() {
 // operation is the same one on the same operands, so the bits cannot differ.
 template <class S, int L, int K>
 [[gnu::always_inline]] inline void Evaluate(const typename S::Entry* row, const int* cols,
-                                            typename S::Value* out) {
+                                            double* out) {
   static constexpr Minors<L, K> kMinors = MakeMinors<L, K>();
   const typename S::Entry* top = row + (L - K) * MaxOrder;
   if constexpr (K == 2) {
@@ -247,7 +241,7 @@ template <class S, int L, int K>
       S::Det2(out[i], top[a], next[b], top[b], next[a]);
     }
   } else {
-    typename S::Value d[Minors<L, K - 1>::kCount];
+    double d[Minors<L, K - 1>::kCount];
     Evaluate<S, L, K - 1>(row, cols, d);
     // Minor i's entry j, and the step that adds its term.
     const auto entry = [&](int i, int j) -> const typename S::Entry& {
@@ -295,8 +289,8 @@ template <class S, int L, int K>
 // A minor is never copied: it is the L rows of the caller's matrix from row on, restricted to
 // the L columns listed in cols.
 template <class S, int L>
-[[gnu::noinline]] typename S::Value Block(const typename S::Entry* row, const int* cols) {
-  typename S::Value out[1];
+[[gnu::noinline]] double Block(const typename S::Entry* row, const int* cols) {
+  double out[1];
   Evaluate<S, L, L>(row, cols, out);
   return out[0];
 }
@@ -312,7 +306,7 @@ struct Count {
 // Above the block, minor by minor; the list of the next level's columns lives on this
 // level's stack, and going from minor j to j + 1 changes only its position j.
 template <class S, int N, class Tick>
-typename S::Value Expand(const typename S::Entry* row, const int* cols, Tick tick) {
+double Expand(const typename S::Entry* row, const int* cols, Tick tick) {
   if constexpr (N <= S::kBlock) {
     tick(Calls(N));
     return Block<S, N>(row, cols);
@@ -320,12 +314,12 @@ typename S::Value Expand(const typename S::Entry* row, const int* cols, Tick tic
     tick(1);
     int minor[N - 1];
     for (int k = 0; k < N - 1; ++k) minor[k] = cols[k + 1];
-    typename S::Value d[N];
+    double d[N];
     for (int j = 0; j < N; ++j) {
       if (j > 0) minor[j - 1] = cols[j - 1];
       d[j] = Expand<S, N - 1>(row + MaxOrder, minor, tick);
     }
-    typename S::Value sum;
+    double sum;
     S::First(sum, d[0], row[cols[0]]);
     for (int j = 1; j < N; ++j) {
       if (j % 2 == 0) {
@@ -341,7 +335,7 @@ typename S::Value Expand(const typename S::Entry* row, const int* cols, Tick tic
 template <class S, int N, class Tick>
 double Checked(const typename S::Entry* row, Tick tick) {
   static constexpr int kCols[MaxOrder] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
-  const double result = S::Result(Expand<S, N>(row, kCols, tick));
+  const double result = Expand<S, N>(row, kCols, tick);
   if (!S::kCheckedStores && !std::isfinite(result)) throw EOverflow();
   return result;
 }

@@ -16,8 +16,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 
+#include "platform/bit_cast.h"
 #include "platform/double.h"
 #include "platform/extended.h"
 
@@ -29,16 +29,8 @@ struct SplitDouble {
 
 namespace extended_steps_internal {
 
-inline std::uint64_t Bits(double x) {
-  std::uint64_t b;
-  std::memcpy(&b, &x, sizeof b);
-  return b;
-}
-inline double FromBits(std::uint64_t b) {
-  double x;
-  std::memcpy(&x, &b, sizeof x);
-  return x;
-}
+inline std::uint64_t Bits(double x) { return BitCast<std::uint64_t>(x); }
+inline double FromBits(std::uint64_t b) { return BitCast<double>(b); }
 
 constexpr std::uint64_t kExponentMask = 0x7ff0000000000000u;
 constexpr std::uint64_t kFractionMask = 0x000fffffffffffffu;

@@ -42,7 +42,7 @@ constexpr Wide MultiplyByHalves(std::uint64_t a, std::uint64_t b) {
 }
 
 // WebAssembly has the 128-bit integer but no instruction for its product: the compiler calls a
-// routine that measured slower under node than the four products here (4.5 ns against 5.1).
+// routine that is slower under node than the four products here.
 inline Wide Multiply(std::uint64_t a, std::uint64_t b) {
 #if defined(__SIZEOF_INT128__) && !defined(__wasm__)
   __extension__ typedef unsigned __int128 U128;
