@@ -313,8 +313,11 @@ TEST_F(FolderModels, AFolderTheUserPicksInTheTreeWinsOverOneWaitingToBeSelected)
     HangOn({"via"}, 10s, 30ms);
     tree->SelectFolder(wanted);
     ASSERT_TRUE(tree->FolderModel()->Pending(wanted)) << byKey;
+    // The folders down to the pick are read off the window's thread: on a busy machine
+    // they come after the few milliseconds the window waits.
+    ASSERT_TRUE(Within(5s, [&] { return tree->FolderModel()->IndexOf(picked).isValid(); }))
+        << byKey;
     const QModelIndex inner = tree->FolderModel()->IndexOf(picked);
-    ASSERT_TRUE(inner.isValid()) << byKey;
     for (QModelIndex above = inner.parent(); above.isValid(); above = above.parent()) {
       tree->expand(above);
     }
