@@ -390,14 +390,31 @@ class Session:
         """Alt plus the menu's letter, then the item's letter, as the menu bar's underlines
         show them; waits for the item to be on screen and enabled before choosing it."""
         key(f"alt+{access_letter}")
-        item = wait_for(
-            f"the open menu to show {caption!r}",
-            lambda: self.window_menu_item(caption))
+        try:
+            item = wait_for(f"the open menu to show {caption!r}",
+                            lambda: self.window_menu_item(caption), timeout=5)
+        except Failure:
+            # A loaded test machine has been seen to lose the key: no menu opened at all.
+            # The window is focused again and the key pressed once more; a program whose
+            # menu does not open still fails below. A menu already open is waited for.
+            if not self.any_menu_open():
+                log(f"alt+{access_letter} opened no menu; pressed again")
+                self.activate()
+                key(f"alt+{access_letter}")
+            item = wait_for(f"the open menu to show {caption!r}",
+                            lambda: self.window_menu_item(caption))
         if not has_state(item, pyatspi.STATE_ENABLED):
             raise Failure(f"the menu item {caption!r} is greyed")
         key(item_letter)
         wait_for(f"the menu to close after {caption!r}",
                  lambda: self.window_menu_item(caption) is None)
+
+    def any_menu_open(self):
+        try:
+            return any(role(node) in ("menu", "popup menu")
+                       for node in visible_nodes(self.window.frame))
+        except Exception:  # a node vanished mid-walk: something is changing, so wait on
+            return True
 
     def window_menu_item(self, caption):
         # An open menu is a window of its own, a child of the menu bar's item in the tree.
@@ -436,6 +453,9 @@ class Session:
             "the program's window on the X display",
             lambda: run("xdotool", "search", "--onlyvisible", "--pid",
                         str(self.process.pid)).split()[-1])
+        self.activate()
+
+    def activate(self):
         # No window manager gives the focus here; a person's click would. Without it the
         # menu bar would not see Alt+F.
         def focused():
