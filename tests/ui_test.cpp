@@ -33,6 +33,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <string>
@@ -868,10 +869,19 @@ TEST_F(Window, BothTriggersComputeTheExactValueAndShowItsDuration) {
   }
 }
 
+// The processor time this thread has used, in milliseconds.
+double ThreadCpuMs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // The duration shown is the time the determinant took, read from a clock that runs: at order
-// 10, which takes milliseconds, no less than half the fastest of five direct runs of the same
-// determinant (less a millisecond for the counter's steps), and no more than the whole command
-// took.
+// 10, which takes milliseconds, no less than half the processor time of the fastest of five
+// direct runs of the same determinant (less a millisecond for the counter's steps), and no more
+// than the whole command took. Processor time, not the clock's: on a busy machine the direct
+// runs may wait for a processor far longer than the window's run did, but the window's run
+// took at least the processor time its work needs.
 TEST_F(Window, TheDurationShownIsTheComputationsOwn) {
   EnterOrder(10);
   std::vector<std::vector<QString>> rows(10);
@@ -890,14 +900,14 @@ TEST_F(Window, TheDurationShownIsTheComputationsOwn) {
 
   double fastestMs = 1e9;
   for (int run = 0; run < 5; ++run) {
-    QElapsedTimer direct;
-    direct.start();
+    const double start = ThreadCpuMs();
     const double value = Determinant(Order, Matrix);
-    fastestMs = std::min(fastestMs, direct.nsecsElapsed() / 1e6);
+    fastestMs = std::min(fastestMs, ThreadCpuMs() - start);
     ASSERT_EQ(QString::fromStdString(FloatToStr(value)), form->LabeledEdit3->text());
   }
   EXPECT_LE(shown, commandMs + 1);
-  EXPECT_GE(shown, static_cast<qint64>(fastestMs / 2) - 1) << "fastest direct run " << fastestMs;
+  EXPECT_GE(shown, static_cast<qint64>(fastestMs / 2) - 1)
+      << "fastest direct run: " << fastestMs << " ms of processor time";
 }
 
 // The example a first user meets, start to end through the window; the test run also runs
