@@ -628,20 +628,36 @@ class Session:
         self.expect_focus("the folder tree", tree)
 
         self.step = "choosing a folder"
-        # Enter on the tree's first folder shows the path field with that folder;
-        # the folder to save into is then typed over it, as the tree's unfolding is its own.
-        first = wait_for("a folder in the tree", lambda: next(
-            (n for n in visible_nodes(tree) if role(n) in ("table cell", "tree item")
-             and name(n) and inside(n, tree)), None))
+        # Enter on a folder chosen in the tree shows the path field with that folder; the
+        # folder to save into is then typed over it. The folder chosen is the test's own home,
+        # where the tree unfolds to: the folders around it in /tmp are other programs', and
+        # may go or come while the test looks.
+        home = os.path.join(self.scratch, "home")
+        rows = []
+
+        def settled_on_home():
+            # The rows stand still: a click lands on the row it aims at.
+            shown = [(name(n), extents(n)) for n in children(tree)
+                     if role(n) in ("table cell", "tree item")]
+            moved, rows[:] = shown != rows, shown
+            current = next((n for n in children(tree) if has_state(n, pyatspi.STATE_FOCUSED)),
+                           None)
+            if moved or current is None or name(current) != "home" or not inside(current, tree):
+                return None
+            return current
+
+        folder_item = wait_for("the tree on the home folder, in view", settled_on_home)
         # Enter on the selected folder is its double click.
-        click(first)
+        click(folder_item)
+        wait_for("the home folder selected", lambda: has_state(folder_item, pyatspi.STATE_SELECTED),
+                 timeout=5)
         key("Return")
         path_edit = wait_for("the path field 'Calea fisierului:'",
                              lambda: self.showing_edit("Calea fisierului:"))
         self.expect_focus("the path field", path_edit)
         chosen = wait_for("the path field to hold the folder", lambda: text(path_edit))
-        if not os.path.isdir(chosen):
-            raise Failure(f"the path field shows {chosen!r}, which is no folder")
+        if chosen != home:
+            raise Failure(f"the path field shows {chosen!r}, not the folder chosen, {home!r}")
         name_edit = wait_for("the name field",
                              lambda: self.showing_edit("Numele fisierului (fara extensie):"))
 
