@@ -210,6 +210,7 @@ class Session(e2e.Session):
         super().__init__(program, None, scratch)
         self.mount = mount
         self.list_view = None
+        self.screen = None  # a connection to the X server of its own, for the list's pixels
 
     def make_data_files(self, home):
         super().make_data_files(home)
@@ -254,12 +255,13 @@ class Session(e2e.Session):
         log("the list repainted the selection while a look-up into the mount hangs")
 
     def list_picture(self):
+        # The screen's pixels under the list, asked of the X server in one request: a capture
+        # tool that grabs the server would hold up the pings while it waits for a processor.
         x, y, w, h = e2e.extents(self.list_view)
-        path = os.path.join(self.scratch, "list.rgb")
-        e2e.run("import", "-window", "root", "-crop", f"{w}x{h}+{x}+{y}", "-depth", "8",
-                f"rgb:{path}")
-        with open(path, "rb") as f:
-            return f.read()
+        if self.screen is None:
+            self.screen = xdisplay.Display()
+        root = self.screen.screen().root
+        return root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
 
     def wait_rows(self, what, timeout=60):
         most = 0
