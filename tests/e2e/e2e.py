@@ -775,6 +775,8 @@ class Session:
         self.answer("File not found.", "OK")
         if text(cell) != "9" or self.grid_of_order(1) is None:
             raise Failure("the grid changed after the chosen file was gone")
+        # The box took the focus; no window manager gives it back to the window here.
+        self.activate()
         click(self.list_item(list_view, "a.txt"))
         key("F5")
         wait_for("F5 to read the folder again without 'b.txt'",
@@ -921,6 +923,9 @@ class Session:
 
         button = wait_for(f"a box saying {message!r} with the button {button_caption!r}", box)
         click(button)
+        # Until the box has closed, a key sent next would go to it, not to the window.
+        wait_for(f"the box saying {message!r} to close", lambda: self.process.poll() is not None
+                 or box() is None)
 
 
 def dark_desktop(scratch):
