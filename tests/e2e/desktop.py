@@ -209,12 +209,12 @@ class Desktop(e2e.Session):
         self.step = "Iesire refused while a cell is typed into"
         click(grid.getAccessibleAt(0, 0))
         type_text("4")
-        since = time.monotonic()
-        key("alt+f")
-        wait_for("the open menu to show 'Iesire'", lambda: self.window_menu_item("Iesire"))
-        key("e")
+        self.menu("f", "e", "Iesire")
         box = wait_for("the confirmation box", lambda: self.box_window("Confirm"))
         self.check_transient_for(box, "the confirmation box")
+        # The box holds the focus now: what the editor is told from here on follows the box.
+        e2e.pump_events()
+        since = time.monotonic()
         self.answer("Parasiti aplicatia?", "No")
         wait_for("the focus back in the cell's editor", lambda: any(
             role(source) == "text" and name(source) == "Elementul din pozitia (1,1)"
