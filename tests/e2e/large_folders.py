@@ -228,6 +228,24 @@ class Session(e2e.Session):
         ask the list for each of its 100,000 items."""
         key(*keys)
 
+    def blind_menu(self, keys, what, done):
+        """Keys that reach a command through a menu, sent blind (see keys). A loaded machine
+        has been seen to lose a menu's key: when no menu opened and the command has not come,
+        the window is focused again and the keys sent once more."""
+        self.keys(*keys)
+        try:
+            wait_for(what, done, timeout=5)
+            return
+        except Failure:
+            # The program's windows on screen: the main window, and a menu when one is open.
+            shown = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid",
+                                    str(self.process.pid)], capture_output=True, text=True)
+            if len(shown.stdout.split()) == 1:
+                log(f"{keys} opened no menu; sent again")
+                self.activate()
+                self.keys(*keys)
+        wait_for(what, done, timeout=10)
+
     def file_screen_on_home(self, pinger):
         self.step = "the file screen on a home folder with a link into a hung mount"
         pinger.measure("the home folder with the hung link is read")
@@ -309,10 +327,9 @@ class Session(e2e.Session):
 
         self.step = "leaving the screen while the folder is read"
         pinger.measure("the screen is left during a read")
-        self.keys("F5", "alt+a", "u")
-        wait_for("the usage help page", lambda: not e2e.showing(self.list_view), timeout=10)
-        self.keys("alt+f", "i")
-        wait_for("the file list back", lambda: e2e.showing(self.list_view), timeout=10)
+        self.blind_menu(("F5", "alt+a", "u"), "the usage help page",
+                        lambda: not e2e.showing(self.list_view))
+        self.blind_menu(("alt+f", "i"), "the file list back", lambda: e2e.showing(self.list_view))
         took = self.wait_rows(f"the list to be read again, whole, {ROWS} items")
         log(f"back on the file screen: {ROWS} items after {took:.2f} s")
 
