@@ -272,6 +272,14 @@ def pump_events():
         context.iteration(False)
 
 
+def forget_events():
+    """Starts EVENTS afresh. What arrived before, though not yet handed over (an event the
+    program sent just before the answer that ended a wait), is handed over first, and so
+    forgotten with the rest."""
+    pump_events()
+    EVENTS.clear()
+
+
 def labels_of(node):
     """The names of the labels that a node's labelled-by relation points at."""
     names = []
@@ -567,7 +575,7 @@ class Session:
         wait_for("Tab to move the focus to 'Calculeaza'",
                  lambda: has_state(button, pyatspi.STATE_FOCUSED), timeout=5)
         self.step = "Calculeaza"
-        EVENTS.clear()
+        forget_events()
         key("Return")
         value = wait_for("the value box", lambda: self.showing_edit(
             "Valoarea determinantului este"))
@@ -729,7 +737,7 @@ class Session:
         # The folder opens with its first item current; each Down moves on to the next.
         wait_for(f"the reader's focus on {file_names[0]!r}", lambda: has_state(
             self.list_item(list_view, file_names[0]), pyatspi.STATE_FOCUSED), timeout=5)
-        EVENTS.clear()
+        forget_events()
         for _ in file_names[1:]:
             key("Down")
         wait_for("the reader's focus on each file in turn", lambda: [
