@@ -244,11 +244,19 @@ class Desktop(e2e.Session):
         self.step = "Enter on the focused Calculeaza"
         button = wait_for("the button 'Calculeaza'",
                           lambda: self.window.find("push button", "Calculeaza"))
+        since = time.monotonic()
         click(button)  # computes once; the focus is on the button now
+        told = "Valoarea determinantului este 210"
+        wait_for("the click's value told on the button", lambda: any(
+            source == button and detail == told
+            for source, detail in heard("object:property-change:accessible-description",
+                                        since)))
+        # Only what Enter makes the button tell counts below.
+        e2e.pump_events()
         since = time.monotonic()
         key("Return")
         wait_for("the button's description to tell the value", lambda: any(
-            source == button and detail == "Valoarea determinantului este 210"
+            source == button and detail == told
             for source, detail in heard("object:property-change:accessible-description",
                                         since)))
         log("the focused button told the value")
