@@ -65,6 +65,14 @@ def on_event(event):
         pass
 
 
+def mark():
+    """The time from which heard() counts: what has arrived so far, though not yet handed over
+    (an event sent just before the answer that ended a wait), is handed over first, and so
+    falls before it."""
+    e2e.pump_events()
+    return time.monotonic()
+
+
 def heard(kind, since=0.0):
     return [(source, detail) for when, type_, source, detail in HEARD
             if when >= since and type_.startswith(kind)]
@@ -189,7 +197,7 @@ class Desktop(e2e.Session):
                 type_text(filled[r][c])
                 if (r, c) != (2, 2):
                     key("Return")
-        since = time.monotonic()
+        since = mark()
         # The editor of (3,3) is open with "3" in it.
         self.menu("p", "c", "Calculeaz\u00e3")
         value = wait_for("the value 6", lambda: (lambda e: e if e and text(e) == "6" else None)(
@@ -213,8 +221,7 @@ class Desktop(e2e.Session):
         box = wait_for("the confirmation box", lambda: self.box_window("Confirm"))
         self.check_transient_for(box, "the confirmation box")
         # The box holds the focus now: what the editor is told from here on follows the box.
-        e2e.pump_events()
-        since = time.monotonic()
+        since = mark()
         self.answer("Parasiti aplicatia?", "No")
         wait_for("the focus back in the cell's editor", lambda: any(
             role(source) == "text" and name(source) == "Elementul din pozitia (1,1)"
@@ -244,7 +251,7 @@ class Desktop(e2e.Session):
         self.step = "Enter on the focused Calculeaza"
         button = wait_for("the button 'Calculeaza'",
                           lambda: self.window.find("push button", "Calculeaza"))
-        since = time.monotonic()
+        since = mark()
         click(button)  # computes once; the focus is on the button now
         told = "Valoarea determinantului este 210"
         wait_for("the click's value told on the button", lambda: any(
@@ -252,8 +259,7 @@ class Desktop(e2e.Session):
             for source, detail in heard("object:property-change:accessible-description",
                                         since)))
         # Only what Enter makes the button tell counts below.
-        e2e.pump_events()
-        since = time.monotonic()
+        since = mark()
         key("Return")
         wait_for("the button's description to tell the value", lambda: any(
             source == button and detail == told
@@ -273,7 +279,7 @@ class Desktop(e2e.Session):
         # The tree's current folder does not claim the focus as well.
         self.check_one_focused("the file list", lambda n: n.parent == list_view and
                                name(n) == "date")
-        since = time.monotonic()
+        since = mark()
         # The focus frame is on "date", which nothing has selected: Enter opens it.
         key("Return")
         first = wait_for("the reader's focus on the first file of 'date'", lambda: next(
@@ -289,7 +295,7 @@ class Desktop(e2e.Session):
             raise Failure("opening the folder selected its first file")
         # Enter again on the current file loads it; the reader hears the order loaded where
         # the focus stays, in the list.
-        since = time.monotonic()
+        since = mark()
         key("Return")
         wait_for("the loaded order", lambda: self.window.find(
             "label", "Ordinul determinantului este n=2"))
@@ -308,7 +314,7 @@ class Desktop(e2e.Session):
             self.showing_edit("Valoarea determinantului este")))
         click(self.list_item(list_view, "a.txt"))
         time.sleep(0.5)
-        since = time.monotonic()
+        since = mark()
         self.menu("f", "s", "Salveaz\u00e3 date in fisier")
         tree = wait_for("the save tree", lambda: self.window.find("tree"))
         home = os.path.basename(os.path.join(self.scratch, "home"))
