@@ -200,7 +200,9 @@ TEST_F(FolderModels, ALargeFolderFillsInBatchesWithTheOrderKept) {
   QSignalSpy relaid(&model, &QAbstractItemModel::layoutChanged);
   ASSERT_TRUE(model.SetFolder(root_.string()));
   EXPECT_LT(model.rowCount(), kFiles + 1);
-  ASSERT_TRUE(Within(20s, [&] { return !model.Reading(); }));
+  // The tester checks the whole model at each batch: built with the sanitizers, on a busy
+  // machine, the read takes tens of seconds.
+  ASSERT_TRUE(Within(60s, [&] { return !model.Reading(); }));
   EXPECT_TRUE(model.Complete());
   EXPECT_EQ(Names(model), expected);
   EXPECT_GT(inserted.count() + relaid.count(), 1);
