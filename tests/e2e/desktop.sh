@@ -17,9 +17,9 @@ run() {
   local size=$1
   shift
   local status=0
-  timeout -k 10 150 "$here/with_xvfb.sh" --size "$size" /usr/bin/python3 "$here/desktop.py" "$@" ||
+  timeout -k 10 300 "$here/with_xvfb.sh" --size "$size" /usr/bin/python3 "$here/desktop.py" "$@" ||
     status=$?
-  ((status != 124)) || echo "desktop: FAILED: the test did not end within 150 s" >&2
+  ((status != 124)) || echo "desktop: FAILED: the test did not end within 300 s" >&2
   return "$status"
 }
 run 1024x600 "$@"

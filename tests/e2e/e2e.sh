@@ -8,7 +8,8 @@
 # screenshots at 150 % and in a dark palette are taken on a 1920 x 1080 one.
 #
 # Needs xvfb, xdotool, imagemagick, dbus, at-spi2-core and python3-pyatspi (scripts/setup.sh
-# --test installs them). Ends within two minutes either way.
+# --test installs them). Each of the two runs ends within five minutes either way, room for
+# the builds that share a small machine with it and make it several times slower.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -28,10 +29,10 @@ run() {
   local size=$1
   shift
   local status=0
-  timeout -k 10 110 "$here/with_xvfb.sh" --size "$size" /usr/bin/python3 "$here/e2e.py" "$@" ||
+  timeout -k 10 300 "$here/with_xvfb.sh" --size "$size" /usr/bin/python3 "$here/e2e.py" "$@" ||
     status=$?
   if ((status == 124)); then
-    echo "e2e: FAILED: the test did not end within 110 s" >&2
+    echo "e2e: FAILED: the test did not end within 300 s" >&2
   fi
   return "$status"
 }

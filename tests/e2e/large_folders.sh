@@ -5,7 +5,7 @@
 #   tests/e2e/large_folders.sh PROGRAM
 #
 # Needs root (it mounts a FUSE file system), cc and libfuse3-dev, fuse3, python3-xlib and what
-# the real-window test needs (scripts/setup.sh --test installs them). Ends within three
+# the real-window test needs (scripts/setup.sh --test installs them). Ends within five
 # minutes either way.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -24,9 +24,9 @@ if ((${#missing[@]})); then
 fi
 
 status=0
-timeout -k 10 170 "$here/with_xvfb.sh" --size 1280x1024 /usr/bin/python3 \
+timeout -k 10 300 "$here/with_xvfb.sh" --size 1280x1024 /usr/bin/python3 \
   "$here/large_folders.py" "$@" || status=$?
 if ((status == 124)); then
-  echo "large_folders: FAILED: the test did not end within 170 s" >&2
+  echo "large_folders: FAILED: the test did not end within 300 s" >&2
 fi
 exit "$status"
