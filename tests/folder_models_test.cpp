@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "tests/support/blocking_stat.h"
+#include "tests/support/held_clock.h"
 #include "widgets/folder_views.h"
 #include "widgets/name_order.h"
 
@@ -218,10 +219,9 @@ TEST_F(FolderModels, AHungItemShowsAsAPlainItemAndHoldsNothingElseBack) {
   fs::create_symlink("sub", root_ / "link");
   HangOn({"hung"}, 300ms, 30ms);
   TFolderListModel model;
-  QElapsedTimer clock;
-  clock.start();
+  const THeldClock clock;
   ASSERT_TRUE(model.SetFolder(root_.string()));
-  EXPECT_LT(clock.elapsed(), 250);
+  EXPECT_LT(clock.Elapsed().count(), 250);
   ASSERT_TRUE(Within(5s, [&] { return !model.Reading(); }));
   EXPECT_EQ(Names(model), (std::vector<std::string>{"link", "sub", "a.txt", "hung"}));
   EXPECT_FALSE(model.IsFolder(model.IndexOf("hung")));
@@ -288,10 +288,12 @@ TEST_F(FolderModels, TheTreeSelectsAFolderOnceTheFoldersAboveItAreRead) {
   TShellTreeView* tree = views.tree;
   TShellListView* list = views.list;
   HangOn({"via"}, 10s, 30ms);
-  QElapsedTimer clock;
-  clock.start();
+  // A call that waited for the link would be held until its patience ran out: ten seconds.
+  // Its own waits are a few tens of milliseconds, and on a busy machine the threads it
+  // starts and the locks it shares with them hold it up for a few hundred more.
+  const THeldClock clock;
   tree->SelectFolder(wanted);
-  EXPECT_LT(clock.elapsed(), 250);
+  EXPECT_LT(clock.Elapsed().count(), 1000);
   QTest::qWait(100);
   EXPECT_NE(tree->SelectedPath(), wanted);
   stat_->Release();

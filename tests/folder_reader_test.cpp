@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/blocking_stat.h"
+#include "tests/support/held_clock.h"
 
 namespace {
 
@@ -219,9 +220,9 @@ TEST(FolderRead, CancelReturnsAtOnceWhileALookUpHangsAndNothingComesAfterIt) {
         return stat->calls == 1;
       },
       5s));
-  const auto start = std::chrono::steady_clock::now();
+  const THeldClock clock;
   read.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+  EXPECT_LT(clock.Elapsed().count(), 100);
   const std::size_t before = got->batches.size();
   stat->Release();
   EXPECT_TRUE(WaitUntil([] { return AbandonedFolderThreads() == 0; }, 5s));
